@@ -1,0 +1,40 @@
+// The door's time: the wall clock in local time for the log's stamps, a
+// monotonic clock for counting a caller's seconds, pauses, and the wait for
+// input. PosixClock is the real one; FakeClock runs virtual time for tests.
+#ifndef ZORPY_HOST_CLOCK_H_
+#define ZORPY_HOST_CLOCK_H_
+
+#include <cstdint>
+
+namespace zorpy {
+
+struct LocalTime {
+  int year = 1980;  // full year
+  int month = 1;    // 1-12
+  int day = 1;      // 1-31
+  int hour = 0;     // 0-23
+  int minute = 0;
+  int second = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+
+  // The wall clock, in local time.
+  virtual LocalTime Now() = 0;
+
+  // Milliseconds of a clock that never jumps; only differences mean anything.
+  virtual int64_t MonotonicMs() = 0;
+
+  // Returns after `ms` milliseconds.
+  virtual void Sleep(int ms) = 0;
+
+  // Returns when one of the door's inputs (the caller's line, the sysop's
+  // keyboard, a signal) may have something to read, or after `timeout_ms`.
+  virtual void WaitForInput(int timeout_ms) = 0;
+};
+
+}  // namespace zorpy
+
+#endif  // ZORPY_HOST_CLOCK_H_

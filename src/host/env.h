@@ -1,0 +1,24 @@
+// Everything the door knows of the machine it runs on, in the spirit of an
+// Env: the door's code above host/ reaches the operating system only here.
+#ifndef ZORPY_HOST_ENV_H_
+#define ZORPY_HOST_ENV_H_
+
+#include "host/clock.h"
+#include "host/console_device.h"
+#include "host/files.h"
+#include "host/line.h"
+#include "host/speaker.h"
+
+namespace zorpy {
+
+struct Env {
+  Clock* clock;
+  Files* files;
+  Line* line;
+  ConsoleDevice* console;
+  Speaker* speaker;
+};
+
+}  // namespace zorpy
+
+#endif  // ZORPY_HOST_ENV_H_

@@ -1,0 +1,40 @@
+// DOS files in the node directory. Names are DOS names; a file opened for
+// reading or appending is found ignoring case, new files are made in capitals,
+// and symbolic links are followed. Every call returns 0 or the errno of the
+// failure. PosixFiles is the real one; FaultyFiles wraps it to inject failures.
+#ifndef ZORPY_HOST_FILES_H_
+#define ZORPY_HOST_FILES_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zorpy {
+
+enum class OpenMode {
+  kRead,          // an existing file, for reading
+  kAppend,        // an existing file; every write goes to its end
+  kCreateAppend,  // as kAppend, created empty when missing
+  kCreate,        // created, or truncated when it exists, for writing
+};
+
+class Files {
+ public:
+  virtual ~Files() = default;
+
+  virtual int Open(std::string_view name, OpenMode mode, int* handle) = 0;
+  // Reads up to `size` bytes; `*got` 0 means the end of the file.
+  virtual int Read(int handle, char* buffer, size_t size, size_t* got) = 0;
+  // Writes all of `bytes` with one write call where it can. A write that
+  // fails part way leaves none of `bytes` in the file when it can undo it.
+  virtual int Write(int handle, std::string_view bytes) = 0;
+  virtual int Size(int handle, int64_t* size) = 0;
+  // Waits for an exclusive advisory lock on the open file, held until Close.
+  virtual int Lock(int handle) = 0;
+  virtual int Close(int handle) = 0;
+};
+
+}  // namespace zorpy
+
+#endif  // ZORPY_HOST_FILES_H_

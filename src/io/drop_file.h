@@ -1,0 +1,24 @@
+// The drop file DORINFO1.DEF that the board writes before it starts the door:
+// twelve lines, CR LF or LF ended, read into CallerInfo.
+#ifndef ZORPY_IO_DROP_FILE_H_
+#define ZORPY_IO_DROP_FILE_H_
+
+#include <string_view>
+
+#include "io/layer.h"
+#include "io/records.h"
+
+namespace zorpy {
+
+// Fills `info` from the bytes of a drop file as ReadDropFile does. Lines past
+// the end of the contents read as empty; anything after line 12 is ignored.
+void ParseDropFile(std::string_view contents, CallerInfo* info);
+
+// Reads `directory` + "DORINFO1.DEF" into io.info. LastError 9 when it cannot
+// be opened (nothing changes then); a read error after it opened ends the
+// program as a failed file operation.
+void ReadDropFile(Layer& io, std::string_view directory);
+
+}  // namespace zorpy
+
+#endif  // ZORPY_IO_DROP_FILE_H_

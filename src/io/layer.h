@@ -1,0 +1,38 @@
+// The door I/O layer for one run: its three records, the local screen and
+// the host it runs on. Every operation of the layer takes it first.
+#ifndef ZORPY_IO_LAYER_H_
+#define ZORPY_IO_LAYER_H_
+
+#include "host/env.h"
+#include "io/local_console.h"
+#include "io/records.h"
+
+namespace zorpy {
+
+struct Layer {
+  explicit Layer(const Env& host) : env(host) {}
+
+  Env env;
+  CallerInfo info;
+  DoorSettings settings;
+  DoorState state;
+  LocalConsole screen;
+  int bells_sounded = 0;  // local bells already passed to the console device
+
+  // A caller is on the line (BaudRate is not 0).
+  bool Remote() const { return info.BaudRate != 0; }
+};
+
+// Shows the local screen on the sysop's terminal and writes out the caller's
+// queued bytes; done before every wait.
+void PrepareToWait(Layer& io);
+
+// Pauses for `ms` milliseconds after PrepareToWait.
+void Pause(Layer& io, int ms);
+
+// Whole seconds of the monotonic clock, which the guards count time in.
+int32_t ElapsedClock(Layer& io);
+
+}  // namespace zorpy
+
+#endif  // ZORPY_IO_LAYER_H_

@@ -1,0 +1,109 @@
+#include "io/local_console.h"
+
+#include <algorithm>
+
+namespace zorpy {
+
+namespace {
+constexpr uint8_t kBel = 7, kBs = 8, kLf = 10, kCr = 13;
+}
+
+LocalConsole::LocalConsole() { cells_.fill(Cell{}); }
+
+void LocalConsole::SetWindow(int left, int top, int right, int bottom) {
+  left = std::clamp(left, 1, kScreenColumns);
+  right = std::clamp(right, left, kScreenColumns);
+  top = std::clamp(top, 1, kScreenRows);
+  bottom = std::clamp(bottom, top, kScreenRows);
+  left_ = left, top_ = top, right_ = right, bottom_ = bottom;
+  column_ = left_, row_ = top_;
+  ++version_;
+}
+
+void LocalConsole::Write(uint8_t byte) {
+  ++version_;
+  switch (byte) {
+    case kCr:
+      column_ = left_;
+      return;
+    case kLf:
+      LineFeed();
+      return;
+    case kBs:
+      if (column_ > left_) --column_;
+      return;
+    case kBel:
+      ++bells_;
+      return;
+    default:
+      cells_[(row_ - 1) * kScreenColumns + (column_ - 1)] = Cell{byte, attribute};
+      if (++column_ > right_) {
+        column_ = left_;
+        LineFeed();
+      }
+  }
+}
+
+void LocalConsole::Write(std::string_view bytes) {
+  for (char c : bytes) Write(static_cast<uint8_t>(c));
+}
+
+void LocalConsole::LineFeed() {
+  if (row_ < bottom_) {
+    ++row_;
+  } else {
+    ScrollUp();
+  }
+}
+
+void LocalConsole::ScrollUp() {
+  for (int row = top_; row < bottom_; ++row) {
+    auto from = cells_.begin() + row * kScreenColumns + (left_ - 1);
+    std::copy(from, from + (right_ - left_ + 1),
+              cells_.begin() + (row - 1) * kScreenColumns + (left_ - 1));
+  }
+  auto last = cells_.begin() + (bottom_ - 1) * kScreenColumns + (left_ - 1);
+  std::fill(last, last + (right_ - left_ + 1), Cell{' ', attribute});
+}
+
+void LocalConsole::ClearWindow() {
+  for (int row = top_; row <= bottom_; ++row) {
+    auto from = cells_.begin() + (row - 1) * kScreenColumns + (left_ - 1);
+    std::fill(from, from + (right_ - left_ + 1), Cell{' ', attribute});
+  }
+  column_ = left_, row_ = top_;
+  ++version_;
+}
+
+void LocalConsole::ClearToEndOfLine() {
+  auto from = cells_.begin() + (row_ - 1) * kScreenColumns;
+  std::fill(from + (column_ - 1), from + right_, Cell{' ', attribute});
+  ++version_;
+}
+
+void LocalConsole::SetCursor(int column, int row) {
+  int x = left_ + column - 1, y = top_ + row - 1;
+  if (column < 1 || row < 1 || x > right_ || y > bottom_) return;
+  column_ = x, row_ = y;
+  ++version_;
+}
+
+void LocalConsole::PutCells(int column, int row, std::string_view text,
+                            uint8_t attr) {
+  if (row < 1 || column < 1) return;
+  size_t index = static_cast<size_t>((row - 1) * kScreenColumns + (column - 1));
+  for (char c : text) {
+    if (index >= cells_.size()) break;
+    cells_[index++] = Cell{static_cast<uint8_t>(c), attr};
+  }
+  ++version_;
+}
+
+std::string LocalConsole::RowText(int row) const {
+  std::string text;
+  for (int column = 1; column <= kScreenColumns; ++column)
+    text += static_cast<char>(At(column, row).ch);
+  return text;
+}
+
+}  // namespace zorpy

@@ -1,0 +1,101 @@
+#include "io/local_console.h"
+
+#include <gtest/gtest.h>
+
+namespace zorpy {
+namespace {
+
+TEST(LocalConsoleTest, EightyCharactersWrapToTheNextRowAndScrollAtTheBottom) {
+  LocalConsole screen;
+  screen.SetWindow(1, 1, 80, 23);
+  screen.Write(std::string(80, 'a'));
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CursorRow(), 2);
+
+  screen.SetCursor(1, 23);
+  screen.Write(std::string(80, 'z'));  // fills the last row: scrolls at once
+  EXPECT_EQ(screen.CursorRow(), 23);
+  EXPECT_EQ(screen.RowText(22), std::string(80, 'z'));
+  EXPECT_EQ(screen.RowText(23), std::string(80, ' '));
+  EXPECT_EQ(screen.RowText(24), std::string(80, ' '));  // outside the window
+}
+
+TEST(LocalConsoleTest, ControlBytesMoveTheCursorAndWriteNothing) {
+  LocalConsole screen;
+  screen.Write("ab\b");
+  EXPECT_EQ(screen.CursorColumn(), 2);
+  screen.Write("\r");
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  screen.Write("\b\b");  // BS at column 1 does nothing
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  screen.Write("\n\a");
+  EXPECT_EQ(screen.CursorRow(), 2);
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.bells(), 1);
+  EXPECT_EQ(screen.RowText(1).substr(0, 3), "ab ");
+  EXPECT_EQ(screen.RowText(2), std::string(80, ' '));
+}
+
+TEST(LocalConsoleTest, OtherControlBytesAreShownAsGlyphs) {
+  LocalConsole screen;
+  screen.Write("\x01\x02\x1a");
+  EXPECT_EQ(screen.At(1, 1).ch, 1);
+  EXPECT_EQ(screen.At(3, 1).ch, 26);
+  EXPECT_EQ(screen.CursorColumn(), 4);
+}
+
+TEST(LocalConsoleTest, CursorOutsideTheWindowIsIgnored) {
+  LocalConsole screen;
+  screen.SetWindow(1, 1, 80, 23);
+  screen.SetCursor(5, 7);
+  screen.SetCursor(1, 25);
+  screen.SetCursor(81, 1);
+  screen.SetCursor(0, 1);
+  EXPECT_EQ(screen.CursorColumn(), 5);
+  EXPECT_EQ(screen.CursorRow(), 7);
+}
+
+TEST(LocalConsoleTest, ClearingUsesTheCurrentAttributeInsideTheWindow) {
+  LocalConsole screen;
+  screen.PutCells(1, 25, "status", 27);
+  screen.SetWindow(1, 1, 80, 23);
+  screen.Write("hello");
+  screen.attribute = 0x1e;
+  screen.SetCursor(3, 1);
+  screen.ClearToEndOfLine();
+  EXPECT_EQ(screen.At(2, 1), (Cell{'e', 7}));
+  EXPECT_EQ(screen.At(3, 1), (Cell{' ', 0x1e}));
+  EXPECT_EQ(screen.At(80, 1), (Cell{' ', 0x1e}));
+  EXPECT_EQ(screen.CursorColumn(), 3);
+
+  screen.attribute = 0x17;
+  screen.ClearWindow();
+  EXPECT_EQ(screen.At(40, 23), (Cell{' ', 0x17}));
+  EXPECT_EQ(screen.At(1, 25), (Cell{'s', 27}));  // below the window
+  EXPECT_EQ(screen.CursorColumn(), 1);
+  EXPECT_EQ(screen.CursorRow(), 1);
+}
+
+TEST(LocalConsoleTest, PutCellsRunsOnPastColumnEightyAndStopsAtTheEnd) {
+  LocalConsole screen;
+  screen.PutCells(79, 24, "abcd", 0x70);
+  EXPECT_EQ(screen.At(80, 24), (Cell{'b', 0x70}));
+  EXPECT_EQ(screen.At(1, 25), (Cell{'c', 0x70}));
+  screen.PutCells(80, 25, "xyz", 7);  // nothing past the last cell
+  EXPECT_EQ(screen.At(80, 25).ch, 'x');
+  screen.PutCells(1, 0, "row zero", 7);  // row 0 writes nothing
+  EXPECT_EQ(screen.At(1, 1).ch, ' ');
+  EXPECT_EQ(screen.CursorColumn(), 1);  // the cursor never moves
+}
+
+TEST(LocalConsoleTest, ScrollKeepsCellsOutsideANarrowWindow) {
+  LocalConsole screen;
+  screen.PutCells(1, 1, "L", 7);
+  screen.SetWindow(2, 1, 5, 2);
+  screen.Write("abcdefgh");  // two rows of four, then a scroll
+  EXPECT_EQ(screen.RowText(1).substr(0, 6), "Lefgh ");
+  EXPECT_EQ(screen.RowText(2).substr(0, 6), "      ");
+}
+
+}  // namespace
+}  // namespace zorpy
