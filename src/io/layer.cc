@@ -1,0 +1,22 @@
+#include "io/layer.h"
+
+namespace zorpy {
+
+void PrepareToWait(Layer& io) {
+  if (io.Remote() && io.state.LayerReady) io.env.line->WriteOut();
+  for (; io.bells_sounded < io.screen.bells(); ++io.bells_sounded)
+    io.env.console->Bell();
+  io.env.console->Paint(io.screen.cells(), io.screen.ScreenColumn(),
+                        io.screen.ScreenRow());
+}
+
+void Pause(Layer& io, int ms) {
+  PrepareToWait(io);
+  io.env.clock->Sleep(ms);
+}
+
+int32_t ElapsedClock(Layer& io) {
+  return static_cast<int32_t>(io.env.clock->MonotonicMs() / 1000);
+}
+
+}  // namespace zorpy
