@@ -3,9 +3,13 @@
 namespace zorpy {
 
 void PrepareToWait(Layer& io) {
-  if (io.Remote() && io.state.LayerReady) io.env.line->WriteOut();
+  // Nothing more goes to a caller whose carrier is gone.
+  if (io.Remote() && io.state.LayerReady && io.state.Running)
+    io.env.line->WriteOut();
   for (; io.bells_sounded < io.screen.bells(); ++io.bells_sounded)
     io.env.console->Bell();
+  if (io.painted_version == io.screen.version()) return;
+  io.painted_version = io.screen.version();
   io.env.console->Paint(io.screen.cells(), io.screen.ScreenColumn(),
                         io.screen.ScreenRow());
 }

@@ -18,6 +18,7 @@ struct Layer {
   DoorState state;
   LocalConsole screen;
   int bells_sounded = 0;  // local bells already passed to the console device
+  uint64_t painted_version = ~uint64_t{0};  // the screen as last painted
 
   // A caller is on the line (BaudRate is not 0).
   bool Remote() const { return info.BaudRate != 0; }

@@ -1,0 +1,85 @@
+#include "door/activity_log.h"
+
+#include <cerrno>
+
+#include "door/date_text.h"
+#include "io/credit_line.h"
+#include "io/file_failure.h"
+#include "io/text.h"
+
+namespace zorpy {
+
+namespace {
+const std::string kRule(78, static_cast<char>(196));
+}
+
+ActivityLog::~ActivityLog() {
+  if (handle_ >= 0) io_.env.files->Close(handle_);
+}
+
+void ActivityLog::OpenOrFail(OpenMode mode) {
+  if (int error = io_.env.files->Open(kLogName, mode, &handle_); error != 0) {
+    handle_ = -1;
+    FailFileOperation(io_, kLogName, FileOp::kOpen, error);
+  }
+}
+
+void ActivityLog::Open() {
+  Files& files = *io_.env.files;
+  int probe = -1;
+  int error = files.Open(kLogName, OpenMode::kRead, &probe);
+  if (error == 0) {
+    files.Close(probe);
+    OpenOrFail(OpenMode::kAppend);
+    return;
+  }
+  if (error != ENOENT) {
+    // There but unreadable: made afresh, as the door always has.
+    OpenOrFail(OpenMode::kCreate);
+    WriteHeader();
+    return;
+  }
+  // Missing. Another node may be creating it this very moment: whoever holds
+  // the lock and finds the file empty writes the header, once.
+  OpenOrFail(OpenMode::kCreateAppend);
+  if (int lock_error = files.Lock(handle_); lock_error != 0)
+    FailFileOperation(io_, kLogName, FileOp::kOpen, lock_error);
+  int64_t size = 0;
+  if (int size_error = files.Size(handle_, &size); size_error != 0)
+    FailFileOperation(io_, kLogName, FileOp::kRead, size_error);
+  if (size == 0) WriteHeader();
+  Close();  // lets the lock go
+  OpenOrFail(OpenMode::kAppend);
+}
+
+void ActivityLog::WriteHeader() {
+  LocalTime now = io_.env.clock->Now();
+  std::string stars = RepeatText("-*", 39);
+  std::string header = stars + "\r\n" + "ZoRpY1.LOG * Activity log for " +
+                       std::string(kCreditLine) + "\r\n" + std::string(13, ' ') +
+                       "This log newly created on: " + DateText(now) + " at " +
+                       zorpy::TimeText(now) + "..\r\n" + stars + "\r\n" + kRule +
+                       "\r\n";
+  if (int error = io_.env.files->Write(handle_, header); error != 0)
+    FailFileOperation(io_, kLogName, FileOp::kWrite, error);
+}
+
+void ActivityLog::Reopen() { OpenOrFail(OpenMode::kAppend); }
+
+void ActivityLog::Close() {
+  int handle = handle_;
+  handle_ = -1;
+  if (int error = io_.env.files->Close(handle); error != 0)
+    FailFileOperation(io_, kLogName, FileOp::kClose, error);
+}
+
+std::string ActivityLog::TimeText() { return zorpy::TimeText(io_.env.clock->Now()); }
+
+void ActivityLog::Append(std::string_view line) {
+  std::string whole(line);
+  whole += "\r\n";
+  if (int error = io_.env.files->Write(handle_, whole); error != 0)
+    FailFileOperation(io_, kLogName, FileOp::kWrite, error);
+}
+
+}  // namespace zorpy

@@ -1,0 +1,41 @@
+// ZORPY1.LOG, the activity log the sysop reads: created with its header when
+// missing, appended a whole line per write (so lines from several nodes never
+// interleave), and kept open for the run. Any failure ends the run at once.
+#ifndef ZORPY_DOOR_ACTIVITY_LOG_H_
+#define ZORPY_DOOR_ACTIVITY_LOG_H_
+
+#include <string>
+#include <string_view>
+
+#include "io/layer.h"
+#include "wall/wall_visit.h"
+
+namespace zorpy {
+
+inline constexpr std::string_view kLogName = "ZORPY1.LOG";
+
+class ActivityLog : public WallLog {
+ public:
+  explicit ActivityLog(Layer& io) : io_(io) {}
+  ~ActivityLog() override;
+
+  // Opens the log for appending, creating it with its header when missing.
+  void Open();
+  // Opens the existing log for appending again after Close.
+  void Reopen();
+  void Close();
+
+  std::string TimeText() override;
+  void Append(std::string_view line) override;
+
+ private:
+  void OpenOrFail(OpenMode mode);
+  void WriteHeader();
+
+  Layer& io_;
+  int handle_ = -1;
+};
+
+}  // namespace zorpy
+
+#endif  // ZORPY_DOOR_ACTIVITY_LOG_H_

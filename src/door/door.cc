@@ -1,0 +1,83 @@
+#include "door/door.h"
+
+#include "door/date_text.h"
+#include "door/endings.h"
+#include "door/main_menu.h"
+#include "io/ansi_detect.h"
+#include "io/console_output.h"
+#include "io/door_exit.h"
+#include "io/door_init.h"
+#include "io/drop_file.h"
+#include "io/open_link.h"
+#include "io/program_end.h"
+#include "io/text.h"
+
+namespace zorpy {
+
+namespace {
+
+constexpr uint8_t kStatusRow = 25;
+
+void LogStart(Door& door) {
+  const CallerInfo& info = door.io.info;
+  LocalTime now = door.io.env.clock->Now();
+  std::string line = "ZoRpY/*/oNE  * Fired Up by " + door.AuthorName;
+  if (door.io.Remote()) {
+    line += " at " + DecimalText(info.BaudRate) + " BPS at " + TimeText(now) +
+            " on " + DateText(now) + "..";
+  } else {
+    line += " in LoCaL mOdE at " + TimeText(now) + "..";
+  }
+  door.log.Append(line);
+}
+
+void ModeBanner(Door& door) {
+  Layer& io = door.io;
+  if (io.Remote()) {
+    if (DetectAnsi(io)) {
+      ClearScreen(io);
+      SetColor(io, 10);
+      SayLine(io, "ANSi Detected!");
+      io.info.Emulation = kAnsi;
+      Pause(io, 1000);
+    } else {
+      ClearScreen(io);
+      SayLine(io, "ANSi NOT Detected!");
+      io.info.Emulation = kPlain;
+      Pause(io, 1500);
+    }
+  } else {
+    ClearScreen(io);
+    SetColor(io, 138);  // blinking light green
+    SayLine(io, "LoCaL/*/MoDe");
+    Pause(io, 1500);
+  }
+}
+
+}  // namespace
+
+void StartDoor(Door& door) {
+  Layer& io = door.io;
+  DoorInit(io);
+  door.log.Open();
+  ReadDropFile(io, "");
+  if (io.state.LastError == kFileNotFound) DropFileError(door);
+  door.AuthorName = io.info.CallerName;
+  LogStart(door);
+  OpenLink(io, kStatusRow);
+  ModeBanner(door);
+}
+
+int RunDoor(const Env& env) {
+  Layer io(env);
+  Door door(io);
+  try {
+    StartDoor(door);
+    MainMenu(door);
+    DoorExit(io);
+  } catch (const ProgramEnd& end) {
+    return end.exit_code;
+  }
+}
+
+}  // namespace zorpy

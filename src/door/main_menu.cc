@@ -1,0 +1,41 @@
+#include "door/main_menu.h"
+
+#include <string>
+
+#include "io/console_output.h"
+#include "io/credit_line.h"
+#include "io/key_input.h"
+#include "io/text.h"
+
+namespace zorpy {
+
+namespace {
+
+uint8_t Upper(uint8_t key) {
+  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}
+
+}  // namespace
+
+void MainMenu(Door& door) {
+  Layer& io = door.io;
+  do {
+    ClearScreen(io);
+    SetColor(io, 8);
+    SayLine(io, CenterText(kCreditLine, 80));
+    SayLine(io, "");
+    SetColor(io, 15);
+    Say(io, std::string(22, ' ') + "Your Selection, ZoRpYbOy : ");
+    door.LastKey = Upper(GetKey(io));
+    switch (door.LastKey) {
+      case 'Q':
+      case '?':
+        break;
+      default:
+        Say(io, "Huh?");
+        Pause(io, 1000);
+    }
+  } while (door.LastKey != 'Q');
+}
+
+}  // namespace zorpy

@@ -1,0 +1,31 @@
+// Every host interface's test double in one place, over a fresh temporary
+// node directory, so that a test can run the door in-process on virtual time.
+#ifndef ZORPY_HOST_FAKE_HOST_H_
+#define ZORPY_HOST_FAKE_HOST_H_
+
+#include "host/env.h"
+#include "host/fake_clock.h"
+#include "host/fake_console_device.h"
+#include "host/fake_line.h"
+#include "host/fake_speaker.h"
+#include "host/faulty_files.h"
+#include "host/posix_files.h"
+#include "host/test_temp_dir.h"
+
+namespace zorpy {
+
+struct FakeHost {
+  FakeClock clock;
+  FakeConsoleDevice console{&clock};
+  FakeLine line{&clock};
+  FakeSpeaker speaker;
+  TempDir dir;
+  PosixFiles disk{dir.path()};
+  FaultyFiles files{&disk};
+
+  Env env() { return Env{&clock, &files, &line, &console, &speaker}; }
+};
+
+}  // namespace zorpy
+
+#endif  // ZORPY_HOST_FAKE_HOST_H_

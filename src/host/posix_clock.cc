@@ -1,0 +1,46 @@
+#include "host/posix_clock.h"
+
+#include <poll.h>
+#include <time.h>
+
+#include <cerrno>
+
+#include "host/signals.h"
+
+namespace zorpy {
+
+LocalTime PosixClock::Now() {
+  time_t now = time(nullptr);
+  struct tm local = {};
+  localtime_r(&now, &local);
+  return LocalTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                   local.tm_hour,        local.tm_min,     local.tm_sec};
+}
+
+int64_t PosixClock::MonotonicMs() {
+  struct timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
+}
+
+void PosixClock::Sleep(int ms) {
+  if (ms <= 0) return;
+  struct timespec left = {ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
+
+void PosixClock::Watch(std::function<int()> fd) { watched_.push_back(std::move(fd)); }
+
+void PosixClock::WaitForInput(int timeout_ms) {
+  std::vector<struct pollfd> fds;
+  for (auto& source : watched_) {
+    if (int fd = source(); fd >= 0) fds.push_back({fd, POLLIN, 0});
+  }
+  if (int wake = SignalWakeFd(); wake >= 0) fds.push_back({wake, POLLIN, 0});
+  if (HangupSignalled()) return;  // the guards are to see it now
+  poll(fds.data(), fds.size(), timeout_ms < 0 ? 0 : timeout_ms);
+  DrainSignalWakeFd();
+}
+
+}  // namespace zorpy

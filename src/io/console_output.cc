@@ -1,0 +1,128 @@
+#include "io/console_output.h"
+
+#include <string>
+
+#include "io/open_link.h"
+#include "io/serial_link.h"
+#include "io/text.h"
+
+namespace zorpy {
+
+namespace {
+
+constexpr uint8_t kBel = 7;
+constexpr char kEsc = 27;
+constexpr std::string_view kForegroundText[16] = {
+    "0;30;", "0;34;", "0;32;", "0;36;", "0;31;", "0;35;", "0;33;", "0;",
+    "1;30;", "1;34;", "1;32;", "1;36;", "1;31;", "1;35;", "1;33;", "1;37;"};
+constexpr std::string_view kBackgroundText[8] = {"40", "44", "42", "46",
+                                                 "41", "45", "43", "47"};
+
+bool SendsToCaller(const Layer& io) {
+  return io.settings.RemoteOutput && io.Remote();
+}
+
+void SetColorAnsi(Layer& io, uint8_t number) {
+  DoorState& state = io.state;
+  std::string sequence = {kEsc, '['};
+  if (state.BlinkOn) sequence += "0;";
+  state.BlinkOn = number >= 128;
+  if (state.BlinkOn) number -= 128;
+  uint8_t foreground = number % 16, background = (number / 16) % 8;
+  if (foreground != state.CurrentForeground) sequence += kForegroundText[foreground];
+  sequence += kBackgroundText[background];
+  if (state.BlinkOn) sequence += ";5";
+  sequence += 'm';
+  OutRemote(io, sequence, 0);
+  uint8_t blink = state.BlinkOn ? 128 : 0;
+  state.CurrentForeground = static_cast<uint8_t>(foreground + blink);
+  io.screen.attribute = static_cast<uint8_t>(number + blink);
+}
+
+void SetColorAvatar(Layer& io, uint8_t number) {
+  DoorState& state = io.state;
+  state.BlinkOn = number >= 128;
+  if (state.BlinkOn) number -= 128;
+  OutRemote(io, std::string{22, 1, static_cast<char>(number)}, 0);
+  if (state.BlinkOn) OutRemote(io, std::string{22, 2}, 0);
+  uint8_t blink = state.BlinkOn ? 128 : 0;
+  state.CurrentForeground = static_cast<uint8_t>(number % 16 + blink);
+  io.screen.attribute = static_cast<uint8_t>(number + blink);
+}
+
+}  // namespace
+
+void OutText(Layer& io, std::string_view text) {
+  if (!ReadyCheck(io)) return;
+  if (io.settings.LocalEcho) {
+    bool bell = io.settings.LocalBell;
+    for (char c : text) {
+      if (static_cast<uint8_t>(c) != kBel || bell) io.screen.Write(static_cast<uint8_t>(c));
+    }
+  }
+  if (SendsToCaller(io) && !text.empty()) SendBytes(io, text);
+}
+
+void OutLine(Layer& io, std::string_view text, int lines) {
+  OutText(io, text);
+  if (io.state.LastError == kNotOpen) return;
+  for (int i = 0; i < lines; ++i) {
+    if (io.settings.LocalEcho) io.screen.Write("\r\n");
+    if (SendsToCaller(io)) SendBytes(io, "\r\n");
+  }
+}
+
+void OutRemote(Layer& io, std::string_view text, int lines) {
+  bool echo = io.settings.LocalEcho;
+  io.settings.LocalEcho = false;
+  OutLine(io, text, lines);
+  io.settings.LocalEcho = echo;
+}
+
+void ClearScreen(Layer& io) {
+  if (!ReadyCheck(io)) return;
+  io.screen.ClearWindow();
+  OutRemote(io, io.info.Emulation == kAnsi ? std::string_view("\x1b[2J")
+                                           : std::string_view("\f"),
+            0);
+}
+
+void GotoXY(Layer& io, uint8_t column, uint8_t row) {
+  if (!ReadyCheck(io)) return;
+  switch (io.info.Emulation) {
+    case kAnsi:
+      OutRemote(io, std::string{kEsc, '['} + DecimalText(row) + ";" +
+                        DecimalText(column) + "H",
+                0);
+      break;
+    case kAvatar:
+      OutRemote(io, std::string{22, 8, static_cast<char>(row), static_cast<char>(column)},
+                0);
+      break;
+    default:
+      io.state.LastError = kWrongEmulation;
+      return;
+  }
+  io.screen.SetCursor(column, row);
+}
+
+void SetColor(Layer& io, uint8_t colour) {
+  if (!ReadyCheck(io)) return;
+  switch (io.info.Emulation) {
+    case kAnsi:
+      SetColorAnsi(io, colour);
+      break;
+    case kAvatar:
+      SetColorAvatar(io, colour);
+      break;
+    default:
+      if (!io.settings.PlainIgnoresColour) io.screen.attribute = colour;
+      io.state.LastError = kWrongEmulation;
+  }
+}
+
+void SetBackground(Layer& io, uint8_t background) {
+  SetColor(io, static_cast<uint8_t>(16 * background + io.state.CurrentForeground));
+}
+
+}  // namespace zorpy

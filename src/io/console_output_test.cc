@@ -1,0 +1,154 @@
+#include "io/console_output.h"
+
+#include <gtest/gtest.h>
+
+#include "host/fake_host.h"
+#include "io/open_link.h"
+
+namespace zorpy {
+namespace {
+
+// A remote caller with the status line off, so that the screen is whole.
+struct OutputTest : ::testing::Test {
+  void Open(uint8_t emulation, int32_t rate = 2400) {
+    io.info.Emulation = emulation;
+    io.info.BaudRate = rate;
+    OpenLink(io, 0);
+    host.line.sent.clear();
+  }
+  std::string Sent() {
+    std::string s = host.line.sent;
+    host.line.sent.clear();
+    return s;
+  }
+
+  FakeHost host;
+  Layer io{host.env()};
+};
+
+TEST_F(OutputTest, AnsiColoursSendTheShortestSequence) {
+  Open(kAnsi);
+  io.state.CurrentForeground = 7;
+  struct Step {
+    void (*call)(Layer&, uint8_t);
+    uint8_t value;
+    std::string_view sent;
+    uint8_t attribute;
+  } steps[] = {
+      {SetColor, 14, "\x1b[1;33;40m", 14},
+      {SetColor, 14, "\x1b[40m", 14},        // same foreground: left out
+      {SetBackground, 1, "\x1b[44m", 30},    // yellow on blue
+      {SetColor, 15, "\x1b[1;37;40m", 15},
+      {SetColor, 7, "\x1b[0;40m", 7},        // light grey is the bare reset
+      {SetColor, 140, "\x1b[1;31;40;5m", 140},
+      {SetColor, 15, "\x1b[0;1;37;40m", 15},  // the blink is reset first
+      {SetColor, 138, "\x1b[1;32;40;5m", 138},
+      {SetBackground, 1, "\x1b[0;1;32;44;5m", 154},  // blink survives
+  };
+  for (const Step& step : steps) {
+    step.call(io, step.value);
+    EXPECT_EQ(Sent(), step.sent) << int(step.value);
+    EXPECT_EQ(io.screen.attribute, step.attribute) << int(step.value);
+  }
+}
+
+TEST_F(OutputTest, TheFirstColourZeroSendsNoForeground) {
+  Open(kAnsi);
+  SetColor(io, 0);
+  EXPECT_EQ(Sent(), "\x1b[40m");
+}
+
+TEST_F(OutputTest, AvatarSendsEveryAttributeAndBlinkApart) {
+  Open(kAvatar);
+  SetColor(io, 138);
+  EXPECT_EQ(Sent(), std::string("\x16\x01\x0a\x16\x02", 5));
+  EXPECT_EQ(io.screen.attribute, 138);
+  SetColor(io, 7);
+  SetColor(io, 7);
+  EXPECT_EQ(Sent(), std::string("\x16\x01\x07\x16\x01\x07", 6));
+  GotoXY(io, 2, 9);
+  EXPECT_EQ(Sent(), std::string("\x16\x08\x09\x02", 4));
+  EXPECT_EQ(io.screen.CursorColumn(), 2);
+  EXPECT_EQ(io.screen.CursorRow(), 9);
+}
+
+TEST_F(OutputTest, PlainEmulationIgnoresColourAndPlaces) {
+  Open(kPlain);
+  io.screen.SetCursor(5, 5);
+  SetColor(io, 14);
+  EXPECT_EQ(io.state.LastError, kWrongEmulation);
+  GotoXY(io, 2, 9);
+  EXPECT_EQ(io.state.LastError, kWrongEmulation);
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(io.screen.attribute, 7);
+  EXPECT_EQ(io.screen.CursorColumn(), 5);
+
+  io.settings.PlainIgnoresColour = false;
+  SetColor(io, 14);
+  EXPECT_EQ(io.screen.attribute, 14);
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(OutputTest, ClearScreenSendsTheEmulationsCode) {
+  for (auto [emulation, code] : {std::pair<uint8_t, std::string_view>{kPlain, "\f"},
+                                 {kAnsi, "\x1b[2J"},
+                                 {kAvatar, "\f"}}) {
+    Open(emulation);
+    io.screen.Write("junk");
+    ClearScreen(io);
+    EXPECT_EQ(Sent(), code);
+    EXPECT_EQ(io.screen.RowText(1), std::string(80, ' '));
+    EXPECT_EQ(io.screen.CursorColumn(), 1);
+  }
+}
+
+TEST_F(OutputTest, AnsiGotoSendsRowThenColumn) {
+  Open(kAnsi);
+  GotoXY(io, 2, 9);
+  EXPECT_EQ(Sent(), "\x1b[9;2H");
+  EXPECT_EQ(io.screen.CursorRow(), 9);
+}
+
+TEST_F(OutputTest, LinesEndInCrLfOnBothScreensAndRemoteOnlyStaysOffScreen) {
+  Open(kPlain);
+  OutLine(io, "one", 2);
+  EXPECT_EQ(Sent(), "one\r\n\r\n");
+  EXPECT_EQ(io.screen.CursorRow(), 3);
+  OutRemote(io, "two", 1);
+  EXPECT_EQ(Sent(), "two\r\n");
+  EXPECT_EQ(io.screen.CursorRow(), 3);
+  EXPECT_TRUE(io.settings.LocalEcho);
+  OutLine(io, "", -1);
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(OutputTest, TheBellRingsLocallyOnlyWithoutACaller) {
+  Open(kPlain);  // opening a remote link turns the local bell off
+  Say(io, "a\ab");
+  EXPECT_EQ(Sent(), "a\ab");
+  EXPECT_EQ(io.screen.bells(), 0);
+  EXPECT_EQ(io.screen.RowText(1).substr(0, 2), "ab");
+
+  Layer local(host.env());
+  OpenLink(local, 0);
+  Say(local, "a\ab");
+  EXPECT_EQ(local.screen.bells(), 1);
+  EXPECT_EQ(Sent(), "");  // nothing goes down the line in local mode
+}
+
+TEST_F(OutputTest, NothingHappensBeforeTheLinkIsOpen) {
+  io.info.BaudRate = 2400;
+  io.info.Emulation = kAnsi;
+  Say(io, "hello");
+  SetColor(io, 14);
+  ClearScreen(io);
+  GotoXY(io, 3, 3);
+  OutLine(io, "x", 3);
+  EXPECT_EQ(io.state.LastError, kNotOpen);
+  EXPECT_EQ(Sent(), "");
+  EXPECT_EQ(io.screen.RowText(1), std::string(80, ' '));
+  EXPECT_EQ(io.screen.CursorRow(), 1);
+}
+
+}  // namespace
+}  // namespace zorpy

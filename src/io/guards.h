@@ -1,0 +1,23 @@
+// The guards that run on every pass of the key wait: they count the caller's
+// time down and the idle seconds up, keep the status line's two fields
+// current, warn, and end the run when time or patience runs out or the
+// carrier is gone.
+#ifndef ZORPY_IO_GUARDS_H_
+#define ZORPY_IO_GUARDS_H_
+
+#include <string>
+
+#include "io/layer.h"
+
+namespace zorpy {
+
+// Brings TimeLeft and IdleSeconds up to date by the whole seconds elapsed.
+void CountTime(Layer& io);
+// The guard steps; may end the program.
+void RunGuards(Layer& io);
+// TimeLeft as HH:MM:SS, with a leading "-" when negative.
+std::string TimeLeftText(const Layer& io);
+
+}  // namespace zorpy
+
+#endif  // ZORPY_IO_GUARDS_H_

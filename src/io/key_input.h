@@ -1,0 +1,23 @@
+// Keys from the sysop's keyboard or the caller. GetKey is the one place the
+// door waits for a key, and it runs the guards on every pass of its wait, so
+// any prompt may end the run there.
+#ifndef ZORPY_IO_KEY_INPUT_H_
+#define ZORPY_IO_KEY_INPUT_H_
+
+#include <cstdint>
+
+#include "io/layer.h"
+
+namespace zorpy {
+
+// Waits for a key (never 0 while WaitForKey is on); 0 at once before OpenLink.
+uint8_t GetKey(Layer& io);
+// One pass of GetKey without waiting: the key or 0. Leaves IdleSeconds 0.
+uint8_t PollKey(Layer& io);
+bool KeyWaiting(Layer& io);
+// Throws away every key typed ahead, on both sides.
+void PurgeInput(Layer& io);
+
+}  // namespace zorpy
+
+#endif  // ZORPY_IO_KEY_INPUT_H_

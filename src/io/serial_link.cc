@@ -1,0 +1,54 @@
+#include "io/serial_link.h"
+
+#include "io/open_link.h"
+#include "io/status_line.h"
+#include "io/text.h"
+
+namespace zorpy {
+
+void WakeDriver(Layer& io) {
+  DrawStatusLine(io);
+  uint8_t row = io.settings.StatusRow;
+  uint8_t colour = io.settings.StatusBarColor;
+  if (row > 0)
+    PutScreenText(io, 1, row,
+                  PadRight(" Initializing Fossil Communications Driver... ", 80),
+                  colour);
+  io.settings.LocalBell = false;
+  if (io.env.line->Initialise()) {
+    io.state.DriverName = Fit(io.env.line->Identity(), kDriverNameWidth);
+    if (row > 0)
+      PutScreenText(io, 1, row, PadRight(" Driver: " + io.state.DriverName, 80),
+                    colour);
+  } else {
+    io.state.LastError = kNoDriver;
+  }
+  Pause(io, 1000);
+}
+
+void SetDtr(Layer& io, bool raise) {
+  if (io.Remote()) io.env.line->SetDtr(raise);
+}
+
+void FlushOutput(Layer& io) {
+  if (ReadyCheck(io) && io.Remote()) DrainOutput(io);
+}
+
+void SendBytes(Layer& io, std::string_view bytes) { io.env.line->Transmit(bytes); }
+
+uint8_t ReceiveByte(Layer& io) { return io.env.line->Receive(); }
+
+LinkFlags LinkStatus(Layer& io) {
+  return LinkFlags{io.env.line->DataWaiting(), io.env.line->CarrierPresent()};
+}
+
+void PurgeReceive(Layer& io) { io.env.line->Purge(); }
+
+void DrainOutput(Layer& io) {
+  PrepareToWait(io);
+  io.env.line->Drain();
+}
+
+void ReleaseDriver(Layer& io) { io.env.line->Release(); }
+
+}  // namespace zorpy

@@ -1,0 +1,32 @@
+// What the wall's commands share with the door flow that runs them: the
+// layer, the door's activity log, and the door's AuthorName and LastKey.
+#ifndef ZORPY_WALL_WALL_VISIT_H_
+#define ZORPY_WALL_WALL_VISIT_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "io/layer.h"
+
+namespace zorpy {
+
+// The activity log as the wall sees it. Append writes one whole line (the
+// line end is added) or ends the run as a failed file operation.
+class WallLog {
+ public:
+  virtual ~WallLog() = default;
+  virtual std::string TimeText() = 0;  // the log's time stamp, HH:MM
+  virtual void Append(std::string_view line) = 0;
+};
+
+struct WallVisit {
+  Layer& io;
+  WallLog& log;
+  std::string& AuthorName;
+  uint8_t& LastKey;
+};
+
+}  // namespace zorpy
+
+#endif  // ZORPY_WALL_WALL_VISIT_H_
