@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include "host/faulty_files.h"
+#include "host/posix_files.h"
+#include "host/test_temp_dir.h"
+#include "io/program_end.h"
 
 namespace zorpy {
 namespace {
@@ -212,6 +219,98 @@ TEST(DropFileTest, BinaryGarbageNeverCrashes) {
   }
   std::string nuls(300, '\0');
   EXPECT_EQ(Parse(nuls + "\r\n").BbsName, std::string(35, '\0'));
+}
+
+// Only what a failed read reaches: the report and the painting.
+class ReportingConsole : public ConsoleDevice {
+ public:
+  std::vector<std::string> reports;
+  bool HasColours() override { return true; }
+  void SetRemote(bool) override {}
+  void Paint(const Cell*, int, int) override {}
+  void Bell() override {}
+  bool KeyPending() override { return false; }
+  uint8_t ReadKey() override { return 0; }
+  bool KeysEnded() override { return false; }
+  void Report(std::string_view line) override { reports.emplace_back(line); }
+  void Restore() override {}
+};
+
+TEST(DropFileTest, ReadDropFileFindsTheFileIgnoringCase) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() + "/node1");
+  dir.Write("node1/DORINFO1.DEF", Lines(kLocalFile));
+  dir.Write("dorinfo1.def", Lines(kLocalFile, "\n"));
+  PosixFiles files(dir.path());
+  ReportingConsole console;
+  Layer io(Env{nullptr, &files, nullptr, &console, nullptr});
+  io.state.LastError = 77;
+
+  ReadDropFile(io, "");
+  EXPECT_EQ(io.info.CallerName, "Jane Doe");
+  EXPECT_EQ(io.info.TimeLeft, 3600);
+  EXPECT_EQ(io.state.LastError, 77);  // untouched on success
+
+  io.info = CallerInfo{};
+  ReadDropFile(io, "node1/");
+  EXPECT_EQ(io.info.BbsName, "The Demo Board");
+}
+
+TEST(DropFileTest, ReadDropFileThatCannotBeOpenedChangesNoField) {
+  TempDir dir;
+  PosixFiles files(dir.path());
+  FaultyFiles faulty(&files);
+  ReportingConsole console;
+  Layer io(Env{nullptr, &faulty, nullptr, &console, nullptr});
+  io.info.CallerName = "Before";
+
+  ReadDropFile(io, "");
+  EXPECT_EQ(io.state.LastError, kFileNotFound);
+  EXPECT_EQ(io.info.CallerName, "Before");
+  EXPECT_EQ(io.info.SysopName, "SysOp");
+
+  dir.Write("DORINFO1.DEF", Lines(kLocalFile));
+  faulty.Fail(FileCall::kOpen, "DORINFO1.DEF", EACCES);
+  io.state.LastError = 0;
+  ReadDropFile(io, "");
+  EXPECT_EQ(io.state.LastError, kFileNotFound);
+  EXPECT_EQ(io.info.CallerName, "Before");
+  EXPECT_TRUE(console.reports.empty());
+}
+
+TEST(DropFileTest, AReadErrorAfterOpeningEndsTheRun) {
+  TempDir dir;
+  dir.Write("DORINFO1.DEF", Lines(kLocalFile));
+  PosixFiles files(dir.path());
+  FaultyFiles faulty(&files);
+  faulty.Fail(FileCall::kRead, "DORINFO1.DEF", EIO);
+  ReportingConsole console;
+  Layer io(Env{nullptr, &faulty, nullptr, &console, nullptr});
+
+  try {
+    ReadDropFile(io, "");
+    FAIL() << "no ProgramEnd";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 100);
+  }
+  EXPECT_EQ(io.info.CallerName, "");
+  EXPECT_EQ(faulty.Calls(FileCall::kClose, "DORINFO1.DEF"), 1);
+  ASSERT_EQ(console.reports.size(), 1u);
+  EXPECT_NE(console.reports[0].find("100"), std::string::npos);
+  EXPECT_NE(console.reports[0].find("DORINFO1.DEF"), std::string::npos);
+}
+
+TEST(DropFileTest, ReadDropFileStopsReadingAfterTheTwelfthLine) {
+  TempDir dir;
+  std::string huge = Lines(kLocalFile) + std::string(4 << 20, 'z');
+  dir.Write("DORINFO1.DEF", huge);
+  PosixFiles files(dir.path());
+  FaultyFiles faulty(&files);
+  ReportingConsole console;
+  Layer io(Env{nullptr, &faulty, nullptr, &console, nullptr});
+  ReadDropFile(io, "");
+  EXPECT_EQ(io.info.TimeLeft, 3600);
+  EXPECT_LE(faulty.Calls(FileCall::kRead), 2);
 }
 
 }  // namespace
