@@ -16,7 +16,9 @@ namespace {
 
 constexpr int kMaxLinks = 40;  // as the kernel allows, then ELOOP
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
 
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -29,7 +31,9 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 // The directory part of a path, with its "/"; empty for a bare name.
 std::string DirectoryOf(std::string_view path) {
   size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? "" : std::string(path.substr(0, slash + 1));
+  return slash == std::string_view::npos
+             ? ""
+             : std::string(path.substr(0, slash + 1));
 }
 
 template <typename Call>
@@ -43,9 +47,8 @@ auto Retry(Call call) {
 }  // namespace
 
 PosixFiles::PosixFiles(const std::string& root) {
-  root_ = Retry([&] {
-    return open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  });
+  root_ = Retry(
+      [&] { return open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   if (root_ < 0) root_error_ = errno;
 }
 
@@ -57,7 +60,8 @@ std::string PosixFiles::Find(std::string_view name) {
   std::string exact(name);
   if (exact.find('/') != std::string::npos) return exact;
   struct stat st;
-  if (fstatat(root_, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return exact;
+  if (fstatat(root_, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    return exact;
 
   // Of several names that match ignoring case, the first in byte order, so
   // that the choice does not depend on the directory's order.
@@ -124,8 +128,9 @@ int PosixFiles::Read(int handle, char* buffer, size_t size, size_t* got) {
 int PosixFiles::Write(int handle, std::string_view bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = Retry(
-        [&] { return write(handle, bytes.data() + done, bytes.size() - done); });
+    ssize_t n = Retry([&] {
+      return write(handle, bytes.data() + done, bytes.size() - done);
+    });
     if (n > 0) {
       done += static_cast<size_t>(n);
       continue;
@@ -178,7 +183,8 @@ int PosixFiles::Resolve(std::string_view name, std::string* path) {
     if (static_cast<size_t>(n) == target.size()) return ENAMETOOLONG;
     std::string_view link(target.data(), static_cast<size_t>(n));
     // A relative target is relative to the link's own directory.
-    at = link.front() == '/' ? std::string(link) : DirectoryOf(at) + std::string(link);
+    at = link.front() == '/' ? std::string(link)
+                             : DirectoryOf(at) + std::string(link);
   }
   return ELOOP;
 }

@@ -117,7 +117,8 @@ TEST(PosixFilesTest, LinesAppendedThroughTwoHandlesLandWholeAndInOrder) {
   std::string expected;
   for (int i = 0; i < 20; ++i) {
     std::string a = "node 1 line " + std::to_string(i) + "\r\n";
-    std::string b = "node 2 says " + std::string(static_cast<size_t>(i), '*') + "\r\n";
+    std::string b =
+        "node 2 says " + std::string(static_cast<size_t>(i), '*') + "\r\n";
     ASSERT_EQ(files.Write(first, a), 0);
     ASSERT_EQ(files.Write(second, b), 0);
     expected += a + b;
@@ -138,7 +139,8 @@ TEST(PosixFilesTest, LinksAreFollowedAndADanglingLinkGetsItsTarget) {
   fs::create_symlink("shared/MENU", dir.path() + "/zormenu.asc");
   PosixFiles files(dir.path());
 
-  EXPECT_EQ(WriteFile(files, "ZORPY1.LOG", OpenMode::kCreateAppend, "one\r\n"), 0);
+  EXPECT_EQ(WriteFile(files, "ZORPY1.LOG", OpenMode::kCreateAppend, "one\r\n"),
+            0);
   EXPECT_EQ(WriteFile(files, "ZORPY1.LOG", OpenMode::kAppend, "two\r\n"), 0);
   EXPECT_EQ(dir.Read("shared/WALL.LOG"), "one\r\ntwo\r\n");
   EXPECT_TRUE(fs::is_symlink(dir.path() + "/ZORPY1.LOG"));
@@ -202,8 +204,7 @@ TEST(PosixFilesTest, ATempFileRenamedOntoALinksTargetLeavesTheLinkALink) {
   EXPECT_NE(temp, other);
   EXPECT_EQ(temp.rfind("shared/", 0), 0u) << temp;
   EXPECT_NE(temp.find("ZORPY1.ANS"), std::string::npos) << temp;
-  EXPECT_EQ(fs::status(dir.path() + "/" + temp).permissions(),
-            fs::perms(0644));
+  EXPECT_EQ(fs::status(dir.path() + "/" + temp).permissions(), fs::perms(0644));
 
   EXPECT_EQ(files.Write(handle, "new one-liner"), 0);
   EXPECT_EQ(files.Sync(handle), 0);
@@ -256,8 +257,8 @@ TEST(PosixFilesTest, AFileTheUserMayNotUseGivesEacces) {
   int result = InChild([&]() -> int {
     if (geteuid() == 0) {
       const passwd* nobody = getpwnam("nobody");
-      if (!nobody || setgroups(0, nullptr) != 0 || setgid(nobody->pw_gid) != 0 ||
-          setuid(nobody->pw_uid) != 0) {
+      if (!nobody || setgroups(0, nullptr) != 0 ||
+          setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
         return 200;
       }
     }

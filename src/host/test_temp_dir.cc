@@ -30,7 +30,8 @@ void TempDir::Write(std::string_view name, std::string_view bytes) const {
   std::ofstream out(path_ + "/" + std::string(name),
                     std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw std::runtime_error("cannot write " + std::string(name));
+  if (!out.flush())
+    throw std::runtime_error("cannot write " + std::string(name));
 }
 
 std::string TempDir::Read(std::string_view name) const {

@@ -24,8 +24,8 @@ std::string Lines(const std::vector<std::string>& lines,
 }
 
 const std::vector<std::string> kLocalFile = {
-    "THE DEMO BOARD", "demo", "SYSOP", "COM0", "0", "0",
-    "JANE", "DOE", "SPRINGFIELD, IL", "1", "100", "60"};
+    "THE DEMO BOARD", "demo", "SYSOP",           "COM0", "0",   "0",
+    "JANE",           "DOE",  "SPRINGFIELD, IL", "1",    "100", "60"};
 
 CallerInfo Parse(std::string_view contents) {
   CallerInfo info;
@@ -60,8 +60,8 @@ TEST(DropFileTest, LineEndsOfLfAloneAndCtrlZ) {
   EXPECT_EQ(info.CallerName, "Jo");
   EXPECT_EQ(info.CallerLocation, "");
   EXPECT_EQ(info.TimeLeft, 0);
-  EXPECT_EQ(Parse(Lines({"BOARD", "A", "B", "COM2", "24\x1a" "00"})).BaudRate,
-            24);
+  // Octal 032 is Ctrl-Z.
+  EXPECT_EQ(Parse(Lines({"BOARD", "A", "B", "COM2", "24\03200"})).BaudRate, 24);
   // A CR alone is no line end; a CR before the end of the file is dropped.
   EXPECT_EQ(Parse("NAME\rMORE\r\n").BbsName, "Name\rmore");
   EXPECT_EQ(Parse("NAME\r").BbsName, "Name");
@@ -126,7 +126,7 @@ TEST(DropFileTest, NamesAreJoinedThenCutAndProperCased) {
   const Case cases[] = {
       {"JOHN", "O'REILLY-SMITH", "John O'Reilly-Smith"},
       {"angus", "McDONALD", "Angus Mcdonald"},
-      {"JANE", "", "Jane"},  // no trailing space
+      {"JANE", "", "Jane"},             // no trailing space
       {" JANE", "DOE ", " Jane Doe "},  // not trimmed
       {"", "DOE", " Doe"},
       {std::string(30, 'A'), std::string(10, 'B'),

@@ -62,8 +62,7 @@ const char* Doing(FileOp op) {
 
 }  // namespace
 
-void FailFileOperation(Layer& io, std::string_view file, FileOp op,
-                       int error) {
+void FailFileOperation(Layer& io, std::string_view file, FileOp op, int error) {
   int number = DosErrorNumber(error, op);
   std::string line = "* Error " + DecimalText(number) + " " + Doing(op) + " " +
                      std::string(file) + " - Program Aborted!";

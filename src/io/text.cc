@@ -12,8 +12,8 @@ bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 
 // Space and the ASCII punctuation marks, but not the tilde.
 bool IsNameSeparator(uint8_t c) {
-  return (c >= 32 && c <= 47) || (c >= 58 && c <= 64) ||
-         (c >= 91 && c <= 96) || (c >= 123 && c <= 125);
+  return (c >= 32 && c <= 47) || (c >= 58 && c <= 64) || (c >= 91 && c <= 96) ||
+         (c >= 123 && c <= 125);
 }
 
 int HexDigit(uint8_t c) {
@@ -112,7 +112,8 @@ int32_t TextValue(std::string_view text) {
   } else {
     // The limit keeps -2147483648, the one negative value without a
     // positive counterpart.
-    const uint64_t limit = negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
+    const uint64_t limit =
+        negative ? uint64_t{1} << 31 : (uint64_t{1} << 31) - 1;
     uint64_t value = 0;
     size_t digits = 0;
     for (; i < text.size(); ++i, ++digits) {

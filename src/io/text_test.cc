@@ -34,12 +34,13 @@ TEST(TextTest, CenterTextPutsHalfTheGapInFront) {
     int width;
     size_t spaces;
   };
-  const Case cases[] = {
-      {22, 80, 29},  // "An ERROR Has Occurred!"
-      {79, 80, 0},   {80, 80, 0}, {81, 80, 0}, {21, 80, 29}, {0, 80, 40},
-      {3, 0, 0},     {3, -7, 0},  {3, INT_MIN, 0},
-      {1, 1000, 499},  // kept to 255 characters, all spaces
-  };
+  const Case cases[] =
+      {
+          {22, 80, 29},  // "An ERROR Has Occurred!"
+          {79, 80, 0},    {80, 80, 0}, {81, 80, 0}, {21, 80, 29},
+          {0, 80, 40},    {3, 0, 0},   {3, -7, 0},  {3, INT_MIN, 0},
+          {1, 1000, 499},  // kept to 255 characters, all spaces
+      };
   for (const Case& c : cases) {
     std::string text(c.length, 't');
     std::string centred = CenterText(text, c.width);
@@ -81,7 +82,8 @@ TEST(TextTest, ProperCaseTextCapitalisesAfterEverySeparator) {
       {"x9y~z\x01q\x7Fr\x80s\xFFt", "X9y~z\x01q\x7Fr\x80s\xFFt"},
       {"\x82\x90tE", "\x82\x90te"},  // bytes above 127 stay as they are
   };
-  for (const Case& c : cases) EXPECT_EQ(ProperCaseText(c.text), c.proper) << c.text;
+  for (const Case& c : cases)
+    EXPECT_EQ(ProperCaseText(c.text), c.proper) << c.text;
 }
 
 TEST(TextTest, DecimalAndTwoDigitText) {
