@@ -1,6 +1,7 @@
 // DOS files in the node directory. Names are DOS names; a file opened for
 // reading or appending is found ignoring case, new files are made in capitals,
-// and symbolic links are followed. Every call returns 0 or the errno of the
+// and symbolic links are followed. A name holding a "/" is a path relative to
+// the node directory, used as it is. Every call returns 0 or the errno of the
 // failure. PosixFiles is the real one; FaultyFiles wraps it to inject failures.
 #ifndef ZORPY_HOST_FILES_H_
 #define ZORPY_HOST_FILES_H_
@@ -33,6 +34,24 @@ class Files {
   // Waits for an exclusive advisory lock on the open file, held until Close.
   virtual int Lock(int handle) = 0;
   virtual int Close(int handle) = 0;
+
+  // For replacing a file in one step (write a temporary file, Sync, Close,
+  // Rename it onto the target). Paths are relative to the node directory.
+
+  // The path where writing `name` really lands: the name as Open finds it,
+  // with its symbolic links followed to the final target, also when that
+  // target does not exist yet.
+  virtual int Resolve(std::string_view name, std::string* path) = 0;
+  // A new, empty file open for writing beside `path` (in the same directory,
+  // so that renaming it onto `path` is atomic), under a unique name that
+  // holds path's file name; made with mode 0666 less the umask.
+  virtual int CreateTemp(std::string_view path, std::string* temp_path,
+                         int* handle) = 0;
+  // Writes the open file's data through to the disk.
+  virtual int Sync(int handle) = 0;
+  // Puts `from` in the place of `to` in one step.
+  virtual int Rename(std::string_view from, std::string_view to) = 0;
+  virtual int Remove(std::string_view path) = 0;
 };
 
 }  // namespace zorpy

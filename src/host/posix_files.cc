@@ -1,0 +1,230 @@
+#include "host/posix_files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <vector>
+
+namespace zorpy {
+
+namespace {
+
+constexpr int kMaxLinks = 40;  // as the kernel allows, then ELOOP
+
+char Upper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (Upper(a[i]) != Upper(b[i])) return false;
+  }
+  return true;
+}
+
+// The directory part of a path, with its "/"; empty for a bare name.
+std::string DirectoryOf(std::string_view path) {
+  size_t slash = path.rfind('/');
+  return slash == std::string_view::npos
+             ? ""
+             : std::string(path.substr(0, slash + 1));
+}
+
+template <typename Call>
+auto Retry(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result >= 0 || errno != EINTR) return result;
+  }
+}
+
+}  // namespace
+
+PosixFiles::PosixFiles(const std::string& root) {
+  root_ = Retry(
+      [&] { return open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (root_ < 0) root_error_ = errno;
+}
+
+PosixFiles::~PosixFiles() {
+  if (root_ >= 0) close(root_);
+}
+
+std::string PosixFiles::Find(std::string_view name) {
+  std::string exact(name);
+  if (exact.find('/') != std::string::npos) return exact;
+  struct stat st;
+  if (fstatat(root_, exact.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+    return exact;
+
+  // Of several names that match ignoring case, the first in byte order, so
+  // that the choice does not depend on the directory's order.
+  std::string found;
+  int fd = openat(root_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd >= 0) {
+    if (DIR* dir = fdopendir(fd)) {
+      while (const dirent* entry = readdir(dir)) {
+        std::string_view entry_name = entry->d_name;
+        if (SameIgnoringCase(entry_name, exact) &&
+            (found.empty() || entry_name < found)) {
+          found = entry_name;
+        }
+      }
+      closedir(dir);
+    } else {
+      close(fd);
+    }
+  }
+  if (!found.empty()) return found;
+  for (char& c : exact) c = Upper(c);
+  return exact;
+}
+
+int PosixFiles::Open(std::string_view name, OpenMode mode, int* handle) {
+  if (root_ < 0) return root_error_;
+  int flags = O_CLOEXEC | O_NOCTTY;
+  switch (mode) {
+    case OpenMode::kRead:
+      flags |= O_RDONLY;
+      break;
+    case OpenMode::kAppend:
+      flags |= O_WRONLY | O_APPEND;
+      break;
+    case OpenMode::kCreateAppend:
+      flags |= O_WRONLY | O_APPEND | O_CREAT;
+      break;
+    case OpenMode::kCreate:
+      flags |= O_WRONLY | O_CREAT | O_TRUNC;
+      break;
+  }
+  std::string path = Find(name);
+  int fd = Retry([&] { return openat(root_, path.c_str(), flags, 0666); });
+  if (fd < 0) return errno;
+  if (mode == OpenMode::kRead) {
+    // A directory opens for reading but is no file to read.
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      close(fd);
+      return EISDIR;
+    }
+  }
+  *handle = fd;
+  return 0;
+}
+
+int PosixFiles::Read(int handle, char* buffer, size_t size, size_t* got) {
+  ssize_t n = Retry([&] { return read(handle, buffer, size); });
+  if (n < 0) return errno;
+  *got = static_cast<size_t>(n);
+  return 0;
+}
+
+int PosixFiles::Write(int handle, std::string_view bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = Retry([&] {
+      return write(handle, bytes.data() + done, bytes.size() - done);
+    });
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+      continue;
+    }
+    int error = n < 0 ? errno : ENOSPC;  // no progress: the disk is full
+    // Takes back the part written, when the file still ends with it, so that
+    // a line is in the file whole or not at all.
+    off_t end = lseek(handle, 0, SEEK_CUR);
+    struct stat st;
+    off_t start = end - static_cast<off_t>(done);
+    if (done > 0 && start >= 0 && fstat(handle, &st) == 0 &&
+        S_ISREG(st.st_mode) && st.st_size == end &&
+        Retry([&] { return ftruncate(handle, start); }) == 0) {
+      lseek(handle, start, SEEK_SET);
+    }
+    return error;
+  }
+  return 0;
+}
+
+int PosixFiles::Size(int handle, int64_t* size) {
+  struct stat st;
+  if (fstat(handle, &st) != 0) return errno;
+  *size = st.st_size;
+  return 0;
+}
+
+int PosixFiles::Lock(int handle) {
+  return Retry([&] { return flock(handle, LOCK_EX); }) == 0 ? 0 : errno;
+}
+
+int PosixFiles::Close(int handle) {
+  // On Linux the descriptor is gone even when close is interrupted.
+  if (close(handle) != 0 && errno != EINTR) return errno;
+  return 0;
+}
+
+int PosixFiles::Resolve(std::string_view name, std::string* path) {
+  if (root_ < 0) return root_error_;
+  std::string at = Find(name);
+  std::vector<char> target(PATH_MAX + 1);
+  for (int links = 0; links <= kMaxLinks; ++links) {
+    ssize_t n = readlinkat(root_, at.c_str(), target.data(), target.size());
+    if (n < 0) {
+      // Not a link, or not there yet: this is where writing lands.
+      if (errno != EINVAL && errno != ENOENT) return errno;
+      *path = at;
+      return 0;
+    }
+    if (static_cast<size_t>(n) == target.size()) return ENAMETOOLONG;
+    std::string_view link(target.data(), static_cast<size_t>(n));
+    // A relative target is relative to the link's own directory.
+    at = link.front() == '/' ? std::string(link)
+                             : DirectoryOf(at) + std::string(link);
+  }
+  return ELOOP;
+}
+
+int PosixFiles::CreateTemp(std::string_view path, std::string* temp_path,
+                           int* handle) {
+  if (root_ < 0) return root_error_;
+  std::string directory = DirectoryOf(path);
+  std::string base(path.substr(directory.size()));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = directory + "." + base + "." + std::to_string(getpid()) +
+                       "." + std::to_string(++temp_count_) + ".tmp";
+    int fd = Retry([&] {
+      return openat(root_, name.c_str(),
+                    O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    });
+    if (fd >= 0) {
+      *temp_path = name;
+      *handle = fd;
+      return 0;
+    }
+    if (errno != EEXIST) return errno;
+  }
+  return EEXIST;
+}
+
+int PosixFiles::Sync(int handle) {
+  return Retry([&] { return fsync(handle); }) == 0 ? 0 : errno;
+}
+
+int PosixFiles::Rename(std::string_view from, std::string_view to) {
+  if (root_ < 0) return root_error_;
+  std::string a(from), b(to);
+  return renameat(root_, a.c_str(), root_, b.c_str()) == 0 ? 0 : errno;
+}
+
+int PosixFiles::Remove(std::string_view path) {
+  if (root_ < 0) return root_error_;
+  std::string p(path);
+  return unlinkat(root_, p.c_str(), 0) == 0 ? 0 : errno;
+}
+
+}  // namespace zorpy
