@@ -82,6 +82,25 @@ TEST_F(DoorTest, AnEndedLocalKeyboardEndsTheVisitLikeALostCarrier) {
   EXPECT_TRUE(host.console.EverShowed("* Lost Carrier!"));
 }
 
+TEST_F(DoorTest, AnExistingLogIsAppendedToAndAnUnreadableOneMadeAfresh) {
+  DropFile("0", "1");
+  host.dir.Write("zorpy1.log", "old\r\n");  // found ignoring case
+  Layer io(host.env());
+  Door door(io);
+  StartDoor(door);
+  EXPECT_EQ(host.dir.Read("zorpy1.log"),
+            "old\r\nZoRpY/*/oNE  * Fired Up by Jane Doe in LoCaL mOdE at 21:15..\r\n");
+
+  FakeHost other;
+  other.dir.Write("DORINFO1.DEF", host.dir.Read("DORINFO1.DEF"));
+  other.dir.Write("ZORPY1.LOG", "old\r\n");
+  other.files.Fail(FileCall::kOpen, "ZORPY1.LOG", EACCES);
+  Layer io2(other.env());
+  Door door2(io2);
+  StartDoor(door2);
+  EXPECT_TRUE(other.dir.Read("ZORPY1.LOG").starts_with(kStars));
+}
+
 TEST_F(DoorTest, AFailedLogEndsAtOnceWithTheDosNumber) {
   struct Case {
     FileCall call;
@@ -89,8 +108,8 @@ TEST_F(DoorTest, AFailedLogEndsAtOnceWithTheDosNumber) {
     int error;
     int code;
   } cases[] = {
-      {FileCall::kOpen, 1, EACCES, 5},    // the first look at the log
-      {FileCall::kOpen, 2, EROFS, 5},     // creating it
+      {FileCall::kOpen, 2, EACCES, 5},    // creating it
+      {FileCall::kOpen, 2, EROFS, 5},
       {FileCall::kWrite, 1, ENOSPC, 101},  // its header
       {FileCall::kWrite, 2, EFBIG, 101},   // the start line
       {FileCall::kWrite, 2, EIO, 100},

@@ -49,9 +49,9 @@ TEST_F(KeyInputTest, TheWaitSleepsUntilTheKeyComesWithoutSpinning) {
   EXPECT_EQ(GetKey(io), 'z');
   EXPECT_EQ(host.clock.now_ms(), 7500);
   // One wait per whole second of the guards' clock, and the last one ends at
-  // the key.
+  // the key. The clock started after the line's one-second wake-up.
   EXPECT_LE(host.clock.waits(), 8);
-  EXPECT_EQ(io.info.TimeLeft, 3600 - 7);
+  EXPECT_EQ(io.info.TimeLeft, 3600 - 6);
 }
 
 TEST_F(KeyInputTest, PollKeyMakesOnePassAndClearsTheIdleCount) {
