@@ -2,10 +2,13 @@
 
 #include <string>
 
+#include "door/menu_screen.h"
 #include "io/console_output.h"
 #include "io/credit_line.h"
+#include "io/display_file.h"
 #include "io/key_input.h"
 #include "io/text.h"
+#include "wall/reader.h"
 
 namespace zorpy {
 
@@ -21,6 +24,8 @@ void MainMenu(Door& door) {
   Layer& io = door.io;
   do {
     ClearScreen(io);
+    ShowFile(io, "ZORMENU");
+    if (io.state.LastError == kFileNotFound) BuiltInMenu(io);
     SetColor(io, 8);
     SayLine(io, CenterText(kCreditLine, 80));
     SayLine(io, "");
@@ -28,6 +33,9 @@ void MainMenu(Door& door) {
     Say(io, std::string(22, ' ') + "Your Selection, ZoRpYbOy : ");
     door.LastKey = Upper(GetKey(io));
     switch (door.LastKey) {
+      case 'R':
+        ReadOneLiner(door.Visit());
+        break;
       case 'Q':
       case '?':
         break;
