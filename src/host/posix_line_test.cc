@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <termios.h>
@@ -10,94 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
-#include <functional>
 #include <string>
 #include <thread>
 
 #include "host/posix_clock.h"
 #include "host/signals.h"
+#include "host/test_line_ends.h"
 
 namespace zorpy {
 namespace {
 
 constexpr int kTimeoutMs = 5000;
-
-// The two ends of a caller's line: the door's descriptors and the caller's.
-struct Ends {
-  std::string kind;
-  int door_in = -1, door_out = -1;
-  int caller_read = -1, caller_write = -1;
-
-  ~Ends() {
-    for (int* fd : {&door_in, &door_out, &caller_read, &caller_write}) Close(*fd);
-  }
-  // Closes a descriptor and forgets every field that holds it.
-  void Close(int fd) {
-    if (fd < 0) return;
-    close(fd);
-    for (int* field : {&door_in, &door_out, &caller_read, &caller_write})
-      if (*field == fd) *field = -1;
-  }
-};
-
-void Socket(Ends& e) {
-  int fds[2];
-  ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
-  e.door_in = e.door_out = fds[0];
-  e.caller_read = e.caller_write = fds[1];
-}
-
-// A board's pseudo-terminal as it hands it over: cooked, echoing, CR to LF.
-void Pty(Ends& e) {
-  int master = -1, slave = -1;
-  ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  e.door_in = e.door_out = slave;
-  e.caller_read = e.caller_write = master;
-}
-
-void Pipes(Ends& e) {
-  int to_door[2], from_door[2];
-  ASSERT_EQ(pipe2(to_door, O_CLOEXEC), 0);
-  ASSERT_EQ(pipe2(from_door, O_CLOEXEC), 0);
-  e.door_in = to_door[0];
-  e.caller_write = to_door[1];
-  e.door_out = from_door[1];
-  e.caller_read = from_door[0];
-}
-
-struct Kind {
-  std::string name;
-  std::function<void(Ends&)> make;
-};
-const Kind kKinds[] = {{"socket", Socket}, {"pty", Pty}, {"pipe", Pipes}};
-
-void CallerWrites(const Ends& e, std::string_view bytes) {
-  ASSERT_EQ(write(e.caller_write, bytes.data(), bytes.size()),
-            static_cast<ssize_t>(bytes.size()));
-}
-
-// What the caller gets, until `count` bytes or the end of the line.
-std::string CallerReads(const Ends& e, size_t count) {
-  std::string got;
-  while (got.size() < count) {
-    struct pollfd readable = {e.caller_read, POLLIN, 0};
-    if (poll(&readable, 1, kTimeoutMs) <= 0) break;
-    char buffer[4096];
-    ssize_t n = read(e.caller_read, buffer, sizeof buffer);
-    if (n <= 0) break;
-    got.append(buffer, static_cast<size_t>(n));
-  }
-  return got;
-}
-
-// The caller's end sees the door's end shut: end of file (or EIO on a pty).
-bool CallerSeesEnd(const Ends& e) {
-  struct pollfd readable = {e.caller_read, POLLIN, 0};
-  if (poll(&readable, 1, kTimeoutMs) <= 0) return false;
-  char byte;
-  return read(e.caller_read, &byte, 1) <= 0;
-}
 
 // The door's bytes, waiting on the clock as the key wait does.
 std::string DoorReceives(PosixLine& line, PosixClock& clock, size_t count) {
@@ -115,12 +39,6 @@ std::string DoorReceives(PosixLine& line, PosixClock& clock, size_t count) {
   return got;
 }
 
-// Waits until the door's input descriptor is readable (or at its end).
-void AwaitInput(const Ends& e) {
-  struct pollfd readable = {e.door_in, POLLIN, 0};
-  poll(&readable, 1, kTimeoutMs);
-}
-
 std::string AllByteValues() {
   std::string bytes;
   for (int i = 0; i < 256; ++i) bytes += static_cast<char>(i);
@@ -128,10 +46,9 @@ std::string AllByteValues() {
 }
 
 TEST(PosixLineTest, EveryByteValueCrossesUnchangedInOrderBothWays) {
-  for (const Kind& kind : kKinds) {
-    SCOPED_TRACE(kind.name);
-    Ends e;
-    kind.make(e);
+  for (LineKind kind : kLineKinds) {
+    LineEnds e(kind);
+    SCOPED_TRACE(e.name);
     PosixClock clock;
     PosixLine line(e.door_in, e.door_out, &clock);
     ASSERT_TRUE(line.Initialise());
@@ -146,20 +63,19 @@ TEST(PosixLineTest, EveryByteValueCrossesUnchangedInOrderBothWays) {
 }
 
 TEST(PosixLineTest, TheIdentityNamesTheKindOfLine) {
-  for (const Kind& kind : kKinds) {
-    Ends e;
-    kind.make(e);
+  for (LineKind kind : kLineKinds) {
+    LineEnds e(kind);
     PosixLine line(e.door_in, e.door_out, nullptr);
     ASSERT_TRUE(line.Initialise());
-    std::string expected = "POSIX line driver: " + kind.name;
-    if (kind.name == "pty") expected = "POSIX line driver: tty " + std::string(ttyname(e.door_in));
+    std::string expected = "POSIX line driver: " + e.name;
+    if (kind == LineKind::kPty)
+      expected = "POSIX line driver: tty " + std::string(ttyname(e.door_in));
     EXPECT_EQ(line.Identity(), expected);
   }
 }
 
 TEST(PosixLineTest, OutputWaitsForTheWriteOutAndForRoomOnANonBlockingSocket) {
-  Ends e;
-  Socket(e);
+  LineEnds e(LineKind::kSocket);
   ASSERT_EQ(fcntl(e.door_out, F_SETFL, fcntl(e.door_out, F_GETFL) | O_NONBLOCK), 0);
   PosixLine line(e.door_in, e.door_out, nullptr);
   ASSERT_TRUE(line.Initialise());
@@ -181,14 +97,13 @@ TEST(PosixLineTest, OutputWaitsForTheWriteOutAndForRoomOnANonBlockingSocket) {
 TEST(PosixLineTest, EndOfFileAndAVanishedReaderAreALostCarrier) {
   signal(SIGPIPE, SIG_IGN);  // as the door's signal set-up does
   struct Case {
-    const Kind& kind;
+    LineKind kind;
     bool caller_stops_reading;  // else the caller stops writing
   };
-  for (const Case& c : {Case{kKinds[0], false}, Case{kKinds[1], false},
-                        Case{kKinds[2], false}, Case{kKinds[2], true}}) {
-    SCOPED_TRACE(c.kind.name + (c.caller_stops_reading ? " reader" : " writer"));
-    Ends e;
-    c.kind.make(e);
+  for (const Case& c : {Case{LineKind::kSocket, false}, Case{LineKind::kPty, false},
+                        Case{LineKind::kPipes, false}, Case{LineKind::kPipes, true}}) {
+    LineEnds e(c.kind);
+    SCOPED_TRACE(e.name + (c.caller_stops_reading ? " reader" : " writer"));
     PosixLine line(e.door_in, e.door_out, nullptr);
     ASSERT_TRUE(line.Initialise());
     if (c.caller_stops_reading) {
@@ -197,11 +112,11 @@ TEST(PosixLineTest, EndOfFileAndAVanishedReaderAreALostCarrier) {
       line.WriteOut();
     } else {
       CallerWrites(e, "x");
-      AwaitInput(e);
+      AwaitDoorInput(e);
       ASSERT_TRUE(line.DataWaiting());
       e.Close(e.caller_write);
       EXPECT_EQ(line.Receive(), 'x') << "what came before the end is still taken";
-      AwaitInput(e);
+      AwaitDoorInput(e);
     }
     EXPECT_FALSE(line.CarrierPresent());
     EXPECT_FALSE(line.DataWaiting());
@@ -212,10 +127,9 @@ TEST(PosixLineTest, EndOfFileAndAVanishedReaderAreALostCarrier) {
 }
 
 TEST(PosixLineTest, LoweringDtrShutsASocketDownAndClosesAPipe) {
-  for (const Kind& kind : {kKinds[0], kKinds[2]}) {
-    SCOPED_TRACE(kind.name);
-    Ends e;
-    kind.make(e);
+  for (LineKind kind : {LineKind::kSocket, LineKind::kPipes}) {
+    LineEnds e(kind);
+    SCOPED_TRACE(e.name);
     PosixLine line(e.door_in, e.door_out, nullptr);
     ASSERT_TRUE(line.Initialise());
     line.Transmit("Bye..");
@@ -231,8 +145,7 @@ TEST(PosixLineTest, LoweringDtrShutsASocketDownAndClosesAPipe) {
 }
 
 TEST(PosixLineTest, APseudoTerminalWithoutDtrStaysUpWhenItIsLowered) {
-  Ends e;
-  Pty(e);
+  LineEnds e(LineKind::kPty);
   PosixLine line(e.door_in, e.door_out, nullptr);
   ASSERT_TRUE(line.Initialise());
   line.SetDtr(false);
@@ -243,18 +156,17 @@ TEST(PosixLineTest, APseudoTerminalWithoutDtrStaysUpWhenItIsLowered) {
 }
 
 TEST(PosixLineTest, PurgeDropsWhatWasTypedAhead) {
-  for (const Kind& kind : kKinds) {
-    SCOPED_TRACE(kind.name);
-    Ends e;
-    kind.make(e);
+  for (LineKind kind : kLineKinds) {
+    LineEnds e(kind);
+    SCOPED_TRACE(e.name);
     PosixClock clock;
     PosixLine line(e.door_in, e.door_out, &clock);
     ASSERT_TRUE(line.Initialise());
     CallerWrites(e, "ab");
-    AwaitInput(e);
+    AwaitDoorInput(e);
     ASSERT_TRUE(line.DataWaiting());  // now in the line's own buffer
     CallerWrites(e, "cd");            // and this still with the system
-    AwaitInput(e);
+    AwaitDoorInput(e);
     line.Purge();
     EXPECT_FALSE(line.DataWaiting());
     CallerWrites(e, "e");
@@ -270,8 +182,7 @@ bool SameSettings(const struct termios& a, const struct termios& b) {
 }
 
 TEST(PosixLineTest, ATtyIsRawWhileInUseAndLeftAsItWas) {
-  Ends e;
-  Pty(e);
+  LineEnds e(LineKind::kPty);
   struct termios board = {};
   ASSERT_EQ(tcgetattr(e.door_in, &board), 0);
   cfsetspeed(&board, B19200);
@@ -306,8 +217,7 @@ TEST(PosixLineTest, ATtyIsRawWhileInUseAndLeftAsItWas) {
 }
 
 TEST(PosixLineTest, NothingTouchesTheDescriptorsBeforeInitialise) {
-  Ends e;
-  Socket(e);
+  LineEnds e(LineKind::kSocket);
   {
     PosixLine line(e.door_in, e.door_out, nullptr);
     line.Transmit("early");
@@ -339,8 +249,7 @@ TEST(PosixLineTest, AClosedDescriptorDoesNotAnswerAndHasNoCarrier) {
 }
 
 TEST(PosixLineTest, TheClockWakesForTheCaller) {
-  Ends e;
-  Socket(e);
+  LineEnds e(LineKind::kSocket);
   PosixClock clock;
   PosixLine line(e.door_in, e.door_out, &clock);
   ASSERT_TRUE(line.Initialise());
@@ -353,8 +262,7 @@ TEST(PosixLineTest, TheClockWakesForTheCaller) {
 TEST(PosixLineTest, AHangUpSignalIsALostCarrier) {
   EXPECT_EXIT(
       {
-        Ends e;
-        Socket(e);
+        LineEnds e(LineKind::kSocket);
         PosixLine line(e.door_in, e.door_out, nullptr);
         if (!line.Initialise() || !line.CarrierPresent()) std::_Exit(2);
         InstallSignalHandlers();
