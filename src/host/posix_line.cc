@@ -81,9 +81,19 @@ bool PosixLine::Initialise() {
 
   initialised_ = true;
   carrier_ = true;
-  if (clock_)
-    clock_->Watch([this] { return InUse() && carrier_ && !Buffered() ? in_fd_ : -1; });
+  if (clock_) {
+    clock_->Watch([line = std::weak_ptr<PosixLine*>(self_)] {
+      std::shared_ptr<PosixLine*> alive = line.lock();
+      return alive ? (*alive)->WatchedFd() : -1;
+    });
+  }
   return true;
+}
+
+int PosixLine::WatchedFd() const {
+  // Nothing to wait for once the caller is gone, and no wait while bytes
+  // are already buffered.
+  return InUse() && carrier_ && !Buffered() ? in_fd_ : -1;
 }
 
 // Raw mode for the line discipline alone: every byte passes both ways

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,7 +26,7 @@ class PosixLine : public Line {
  public:
   // `in_fd` carries the caller's bytes and `out_fd` the door's (0 and 1 for a
   // board's door). `clock`, when given, wakes its waits for the caller's bytes
-  // once the line is initialised.
+  // once the line is initialised (and stops when the line is gone).
   PosixLine(int in_fd, int out_fd, PosixClock* clock);
   ~PosixLine() override;
   PosixLine(const PosixLine&) = delete;
@@ -54,6 +55,8 @@ class PosixLine : public Line {
   };
 
   bool InUse() const { return initialised_ && !released_; }
+  // The descriptor the clock's waits are to wake for, or -1.
+  int WatchedFd() const;
   void MakeRaw(int fd);
   void RestoreTerminals();
   // Reads what the caller has sent so far into the input buffer, without
@@ -83,6 +86,8 @@ class PosixLine : public Line {
   std::string out_;  // queued for the caller
   std::string in_;   // received, not yet taken from in_pos_ on
   size_t in_pos_ = 0;
+  // What the clock's watch reaches the line by; it expires with the line.
+  std::shared_ptr<PosixLine*> self_ = std::make_shared<PosixLine*>(this);
 };
 
 }  // namespace zorpy
