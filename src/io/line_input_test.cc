@@ -22,7 +22,8 @@ std::string RubOut(int n) {
 
 struct LineInputTest : ::testing::Test {
   LineInputTest() {
-    io.info.BaudRate = 2400;  // a caller, plain emulation: the echo is sent as is
+    io.info.BaudRate =
+        2400;  // a caller, plain emulation: the echo is sent as is
     io.info.TimeLeft = 3600;
     OpenLink(io, 0);
     host.line.sent.clear();
@@ -58,15 +59,19 @@ TEST_F(LineInputTest, KeysEditTheLineAndEchoAsTheyShould) {
       {"^Y on HELLO and a space", "HELLO \x19\r", 76, false, "HELLO",
        "HELLO " + RubOut(1)},
       {"^Y on HELLO", "HELLO\x19\r", 76, false, "", "HELLO" + RubOut(5)},
-      {"the maximum ignores letters and TAB", "abcd\te\r", 3, false, "abc", "abc"},
-      {"BS, ^Y and ^X work at the maximum", "abc\bd\x19xy\x18z\r", 3, false, "z",
-       "abc" + Erased(1) + "d" + RubOut(3) + "xy" + Erased(2) + "z"},
+      {"the maximum ignores letters and TAB", "abcd\te\r", 3, false, "abc",
+       "abc"},
+      {"BS, ^Y and ^X work at the maximum", "abc\bd\x19xy\x18z\r", 3, false,
+       "z", "abc" + Erased(1) + "d" + RubOut(3) + "xy" + Erased(2) + "z"},
       {"upper-casing", "q1!z\r", 2, true, "Q1", "Q1"},
       {"case kept without the flag", "qZ\r", 76, false, "qZ", "qZ"},
-      {"bytes outside InputChars", "a\x80\xff\x1b\x01\x7f" "b\r", 76, false, "ab",
-       "ab"},
+      {"bytes outside InputChars",
+       "a\x80\xff\x1b\x01\x7f"
+       "b\r",
+       76, false, "ab", "ab"},
       {"EchoChar", "abc\t\r", 76, false, "abc     ", "***     ", '*'},
-      {"PreTyped is taken but not shown", "x\r", 76, false, "prex", "x", 0, "pre"},
+      {"PreTyped is taken but not shown", "x\r", 76, false, "prex", "x", 0,
+       "pre"},
       {"PreTyped longer than the maximum is full", "g\b\r", 3, false, "abcde",
        Erased(1), 0, "abcdef"},
       {"80 bytes kept, the rest echoed", std::string(85, 'y') + "\r", 90, false,

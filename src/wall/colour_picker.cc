@@ -9,7 +9,7 @@ namespace zorpy {
 
 namespace {
 
-const std::string kRule(1, static_cast<char>(196));   // ─
+const std::string kRule(1, static_cast<char>(196));    // ─
 const std::string kBlocks(2, static_cast<char>(219));  // ██
 
 // The list rows, each centred in its own width so that all stand 10 columns in.

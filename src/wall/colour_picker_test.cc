@@ -23,7 +23,8 @@ struct ColourPickerTest : ::testing::Test {
   }
   int Draws() const {
     int count = 0;
-    for (size_t at = 0; (at = host.line.sent.find(kTitle, at)) != std::string::npos; ++at)
+    for (size_t at = 0;
+         (at = host.line.sent.find(kTitle, at)) != std::string::npos; ++at)
       ++count;
     return count;
   }
@@ -34,10 +35,10 @@ struct ColourPickerTest : ::testing::Test {
 
 TEST_F(ColourPickerTest, EveryEntryInTheTableGivesItsColourAndSequence) {
   Open(kAnsi);
-  const char* sequences[16] = {"",           "[0;34m",   "[0;32m",   "[0;36m",
-                               "[0;31m",     "[0;35m",   "[0;33m",   "[0m",
-                               "[0;1;30m",   "[0;1;34m", "[0;1;32m", "[0;1;36m",
-                               "[0;1;31m",   "[0;1;35m", "[0;1;33m", "[0;1m"};
+  const char* sequences[16] = {"",         "[0;34m",   "[0;32m",   "[0;36m",
+                               "[0;31m",   "[0;35m",   "[0;33m",   "[0m",
+                               "[0;1;30m", "[0;1;34m", "[0;1;32m", "[0;1;36m",
+                               "[0;1;31m", "[0;1;35m", "[0;1;33m", "[0;1m"};
   struct Case {
     std::string entry;
     int colour;
@@ -62,17 +63,20 @@ TEST_F(ColourPickerTest, EveryEntryInTheTableGivesItsColourAndSequence) {
 
 TEST_F(ColourPickerTest, AnyOtherEntryDrawsTheScreenAgainWithoutAWord) {
   Open(kPlain);
-  for (std::string entry : {"0", "00", "16", "99", "1 ", " 1", "a", "A", "5!", "\t"}) {
+  for (std::string entry :
+       {"0", "00", "16", "99", "1 ", " 1", "a", "A", "5!", "\t"}) {
     SCOPED_TRACE("entry \"" + entry + "\"");
     host.line.sent.clear();
     host.line.Send(entry + "\r" + "x\r" + "05\r");  // "x" is upper-cased: no
     PickedColour picked = PickColour(io);
     EXPECT_EQ(picked.TextColour, 5);
     EXPECT_EQ(Draws(), 3);
-    size_t second = host.line.sent.find(kTitle, host.line.sent.find(kTitle) + 1);
+    size_t second =
+        host.line.sent.find(kTitle, host.line.sent.find(kTitle) + 1);
     std::string first_screen = host.line.sent.substr(0, second);
     std::string echo = entry == "a" ? "A" : entry == "\t" ? "  " : entry;
-    EXPECT_TRUE(first_screen.ends_with("Choose a Color, Jane Doe: " + echo + "\f"))
+    EXPECT_TRUE(
+        first_screen.ends_with("Choose a Color, Jane Doe: " + echo + "\f"))
         << first_screen.substr(first_screen.size() - 40);
   }
 }
@@ -84,19 +88,24 @@ TEST_F(ColourPickerTest, TheCallerGetsTheScreenAsLaidOut) {
   const std::string rule79(79, '\xc4'), blocks = "\xdb\xdb";
   std::string samples;
   for (int k = 1; k <= 12; ++k) samples += blocks + " ";
-  samples += blocks + " " + blocks + " " + blocks + "    Pick a Color!  Any Color!";
+  samples +=
+      blocks + " " + blocks + " " + blocks + "    Pick a Color!  Any Color!";
   const std::string ten(10, ' ');
-  EXPECT_EQ(host.line.sent,
-            "\f" + kTitle + "\r\n" + rule79 + "\r\n" + samples + "\r\n" +
-                "01 02 03 04 05 06 07 08 09 10 11 12 13 14 15" +
-                "      The Choice is Yours.. \r\n" + rule79 + "\r\n" + ten +
-                "01 = Dark Blue      06 = Brown              11 = Bright Cyan\r\n" + ten +
-                "02 = Dark Green     07 = Light Grey         12 = Bright Red\r\n" + ten +
-                "03 = Dark Cyan      08 = Dark Grey          13 = Bright Purple\r\n" + ten +
-                "04 = Dark Red       09 = Light Blue         14 = Yellow\r\n" + ten +
-                "05 = Dark Purple    10 = Bright Green       15 = Bright White\r\n" +
-                std::string(80, '\xc4') + CenterText(kCreditLine, 80) + "\r\n\r\n" +
-                "Choose a Color, Jane Doe: 12");
+  EXPECT_EQ(
+      host.line.sent,
+      "\f" + kTitle + "\r\n" + rule79 + "\r\n" + samples + "\r\n" +
+          "01 02 03 04 05 06 07 08 09 10 11 12 13 14 15" +
+          "      The Choice is Yours.. \r\n" + rule79 + "\r\n" + ten +
+          "01 = Dark Blue      06 = Brown              11 = Bright Cyan\r\n" +
+          ten +
+          "02 = Dark Green     07 = Light Grey         12 = Bright Red\r\n" +
+          ten +
+          "03 = Dark Cyan      08 = Dark Grey          13 = Bright Purple\r\n" +
+          ten + "04 = Dark Red       09 = Light Blue         14 = Yellow\r\n" +
+          ten +
+          "05 = Dark Purple    10 = Bright Green       15 = Bright White\r\n" +
+          std::string(80, '\xc4') + CenterText(kCreditLine, 80) + "\r\n\r\n" +
+          "Choose a Color, Jane Doe: 12");
 }
 
 TEST_F(ColourPickerTest, TheLocalScreenShowsEachSampleInItsColour) {
@@ -115,7 +124,8 @@ TEST_F(ColourPickerTest, TheLocalScreenShowsEachSampleInItsColour) {
     EXPECT_EQ(s.At(column, 3).ch, 219);
     EXPECT_EQ(s.At(column + 1, 3).ch, 219);
     EXPECT_EQ(s.At(column, 3).attr, k);
-    EXPECT_EQ(s.RowText(4).substr(static_cast<size_t>(column - 1), 2), TwoDigitText(k));
+    EXPECT_EQ(s.RowText(4).substr(static_cast<size_t>(column - 1), 2),
+              TwoDigitText(k));
   }
   EXPECT_EQ(s.RowText(3).substr(44, 29), "    Pick a Color!  Any Color!");
   EXPECT_EQ(s.At(47, 4).attr, 11);  // "The Choice is Yours.."

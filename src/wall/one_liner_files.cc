@@ -22,7 +22,9 @@ std::string Esc(std::string_view sequence) {
   return std::string(1, kEsc) + std::string(sequence);
 }
 
-std::string Chars(char c, int count) { return std::string(static_cast<size_t>(count), c); }
+std::string Chars(char c, int count) {
+  return std::string(static_cast<size_t>(count), c);
+}
 
 // A frame of the ANSI screen: each run a colour sequence and its characters.
 struct Run {
@@ -78,7 +80,8 @@ std::string Lines(std::initializer_list<std::string> lines) {
 std::string CentringPad(const OneLinerEntry& entry) {
   if (!entry.Centred) return "";
   int64_t length = static_cast<int64_t>(entry.Text.size());
-  return std::string(static_cast<size_t>(std::max<int64_t>(40 - length / 2, 0)), ' ');
+  return std::string(static_cast<size_t>(std::max<int64_t>(40 - length / 2, 0)),
+                     ' ');
 }
 
 std::string_view DirectoryOf(std::string_view path) {
@@ -121,7 +124,8 @@ class PendingSave {
 
   void CreateAll() {
     for (Target& target : targets_) {
-      if (int error = files_.CreateTemp(target.path, &target.temp, &target.handle))
+      if (int error =
+              files_.CreateTemp(target.path, &target.temp, &target.handle))
         Fail(target.name, FileOp::kOpen, error, &target.handle);
     }
   }
@@ -179,7 +183,8 @@ class PendingSave {
     bool replaced = false;
   };
 
-  [[noreturn]] void Fail(std::string_view name, FileOp op, int error, int* handle) {
+  [[noreturn]] void Fail(std::string_view name, FileOp op, int error,
+                         int* handle) {
     *handle = -1;
     FailFileOperation(io_, name, op, error);
   }
@@ -233,7 +238,6 @@ class PendingSave {
   std::array<Target, 3> targets_;
   int lock_ = -1;
   bool finished_ = false;
-
 };
 
 }  // namespace
@@ -252,18 +256,21 @@ std::string AnsFileBytes(const OneLinerEntry& entry) {
                 AnsTopFrame(),
                 Esc("[0;1;35m") + "  " + entry.Author + " " + Esc("[0;1;35m") +
                     "Says" + Esc("[0;1m") + "...",
-                CentringPad(entry) + entry.AnsiColour + entry.Text, AnsBottomFrame(),
-                ""}) +
-         Esc("[0;1m") + std::string(26, ' ') + "Press [EnTEr] to Continue: " +
-         Esc("[0;30m") + "\x01" + Esc("[0;37;1m");
+                CentringPad(entry) + entry.AnsiColour + entry.Text,
+                AnsBottomFrame(), ""}) +
+         Esc("[0;1m") + std::string(26, ' ') +
+         "Press [EnTEr] to Continue: " + Esc("[0;30m") + "\x01" +
+         Esc("[0;37;1m");
 }
 
 std::string AscFileBytes(const OneLinerEntry& entry) {
   return Lines({"", "\x02\x05",
                 kDot + Chars(kRule, 22) + Chars(kDouble, 9) + "ZoRpY/*/OnES" +
                     Chars(kDouble, 9) + Chars(kRule, 23) + kDot,
-                " " + entry.Author + " Says..", CentringPad(entry) + " " + entry.Text,
-                kDot + Chars(kRule, 22) + Chars(kDouble, 30) + Chars(kRule, 23) + kDot,
+                " " + entry.Author + " Says..",
+                CentringPad(entry) + " " + entry.Text,
+                kDot + Chars(kRule, 22) + Chars(kDouble, 30) +
+                    Chars(kRule, 23) + kDot,
                 "", ""}) +
          std::string(25, ' ') + "Press [EnTEr] to Continue:" + "\x01";
 }
@@ -272,8 +279,8 @@ void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry) {
   PendingSave save(io);
   save.Begin();
   save.CreateAll();
-  log.Append(log.TimeText() + " - " + entry.Author + " has Written a New ZoRpY/*/oNE " +
-             kBs + "liNEr..");
+  log.Append(log.TimeText() + " - " + entry.Author +
+             " has Written a New ZoRpY/*/oNE " + kBs + "liNEr..");
   save.Write(PendingSave::kDat, DatFileBytes(entry));
   log.Append(CentredText(entry));
   save.Write(PendingSave::kAns, AnsFileBytes(entry));

@@ -24,10 +24,10 @@ inline constexpr std::string_view kAnonymousAuthor =
 
 // The one-liner being saved.
 struct OneLinerEntry {
-  std::string Author;      // AuthorName when the save runs
-  std::string Text;        // 1 to 78 characters as typed
-  uint8_t TextColour = 15; // on screen only, never in the files
-  std::string AnsiColour;  // ahead of the text in ZORPY1.ANS
+  std::string Author;       // AuthorName when the save runs
+  std::string Text;         // 1 to 78 characters as typed
+  uint8_t TextColour = 15;  // on screen only, never in the files
+  std::string AnsiColour;   // ahead of the text in ZORPY1.ANS
   bool Centred = false;
 };
 
