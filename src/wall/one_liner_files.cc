@@ -117,7 +117,7 @@ class PendingSave {
     std::string lock_path =
         std::string(DirectoryOf(targets_[kDat].path)) + std::string(kLockName);
     if (int error = files_.Open(lock_path, OpenMode::kCreateAppend, &lock_))
-      Fail(kLockName, FileOp::kOpen, error, &lock_);
+      FailFileOperation(io_, kLockName, FileOp::kOpen, error);
     if (int error = files_.Lock(lock_))
       FailFileOperation(io_, kLockName, FileOp::kOpen, error);
   }
@@ -126,7 +126,7 @@ class PendingSave {
     for (Target& target : targets_) {
       if (int error =
               files_.CreateTemp(target.path, &target.temp, &target.handle))
-        Fail(target.name, FileOp::kOpen, error, &target.handle);
+        FailFileOperation(io_, target.name, FileOp::kOpen, error);
     }
   }
 
@@ -136,7 +136,8 @@ class PendingSave {
       FailFileOperation(io_, target.name, FileOp::kWrite, error);
   }
 
-  // Each temporary file through to the disk and closed.
+  // Each temporary file through to the disk and closed. A failed sync is a
+  // write that could not be completed.
   void CloseAll() {
     for (Target& target : targets_) {
       if (int error = files_.Sync(target.handle))
@@ -148,8 +149,10 @@ class PendingSave {
     }
   }
 
-  // Renames each temporary file onto its target. The file being replaced is
-  // held open first, so that a later failure can still put it back.
+  // Renames each temporary file onto its target; the rename is where the
+  // file is closed into place, so its failure counts as a failed close. The
+  // file being replaced is held open first, so that a failure of a later
+  // rename can still put it back.
   void ReplaceAll() {
     for (Target& target : targets_) {
       int error = files_.Open(target.path, OpenMode::kRead, &target.previous);
@@ -183,18 +186,14 @@ class PendingSave {
     bool replaced = false;
   };
 
-  [[noreturn]] void Fail(std::string_view name, FileOp op, int error,
-                         int* handle) {
-    *handle = -1;
-    FailFileOperation(io_, name, op, error);
-  }
-
   void CloseQuietly(int* handle) {
     if (*handle >= 0) files_.Close(*handle);
     *handle = -1;
   }
 
-  // Puts the previous file back in the target's place, as far as it can.
+  // Puts the previous file back in the target's place, as far as it can: a
+  // target that had none is removed again; one that could not be held open
+  // stays replaced.
   void Restore(Target& target) {
     if (target.previous < 0) {
       if (target.had_none) files_.Remove(target.path);
