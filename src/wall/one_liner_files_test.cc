@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -46,7 +45,16 @@ std::vector<std::string> SplitLines(const std::string& bytes) {
 
 // What a terminal shows of a line: the line without its ESC [ ... sequences.
 std::string Visible(const std::string& line) {
-  return std::regex_replace(line, std::regex("\x1b\\[[0-9;]*[A-Za-z]"), "");
+  std::string shown;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\x1b') {
+      shown += line[i];
+      continue;
+    }
+    i = line.find_first_not_of("[0123456789;", i + 1);  // on the final letter
+    if (i == std::string::npos) break;
+  }
+  return shown;
 }
 
 const std::string kAnsTop =
@@ -359,16 +367,17 @@ TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
   lines.pop_back();
   ASSERT_EQ(lines.size(), 2u * kNodes * kSavesEach);
   std::set<std::pair<int, int>> seen;
-  std::regex written(
-      "21:15 - Node ([0-9]+) has Written a New ZoRpY/\\*/oNE \bliNEr\\.\\.");
   OneLinerEntry last;
   for (size_t i = 0; i < lines.size(); i += 2) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[i], match, written)) << lines[i];
-    int node = std::stoi(match[1]);
-    int save = lines[i + 1].find("Save 0 ") != std::string::npos   ? 0
-               : lines[i + 1].find("Save 1 ") != std::string::npos ? 1
-                                                                   : 2;
+    // Which save the pair says it is; then its lines must be exactly that
+    // save's.
+    int node = std::atoi(
+        lines[i].substr(std::min<size_t>(13, lines[i].size())).c_str());
+    size_t save_at = lines[i + 1].find("Save ");
+    ASSERT_NE(save_at, std::string::npos) << lines[i + 1];
+    int save = lines[i + 1][save_at + 5] - '0';
+    EXPECT_EQ(lines[i], "21:15 - Node " + std::to_string(node) +
+                            " has Written a New ZoRpY/*/oNE \bliNEr..");
     last = entry_of(node, save);
     EXPECT_EQ(lines[i + 1], CentredText(last)) << "line " << i + 1;
     EXPECT_TRUE(seen.insert({node, save}).second) << lines[i + 1];
