@@ -22,6 +22,7 @@
 #include <iterator>
 
 #include "host/cp437.h"
+#include "host/signals.h"
 
 // <term.h> defines a macro for every terminfo capability; these collide.
 #undef lines
@@ -433,7 +434,11 @@ uint8_t CursesConsole::ReadKey() {
   return key;
 }
 
-bool CursesConsole::KeysEnded() { return input_ended_ && keys_.empty(); }
+// A hang-up or termination signal ends a local visit as the end of its
+// keyboard would; a remote one is ended by the line's carrier.
+bool CursesConsole::KeysEnded() {
+  return HangupSignalled() || (input_ended_ && keys_.empty());
+}
 
 void CursesConsole::Report(std::string_view line) {
   if (UsingTerminal() || SameFile(options_.err_fd, options_.out_fd)) return;
