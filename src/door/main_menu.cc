@@ -6,6 +6,7 @@
 #include "io/credit_line.h"
 #include "io/key_input.h"
 #include "io/text.h"
+#include "wall/composer.h"
 
 namespace zorpy {
 
@@ -30,6 +31,9 @@ void MainMenu(Door& door) {
     switch (door.LastKey) {
       case 'Q':
       case '?':
+        break;
+      case 'W':
+        ComposeOneLiner(door.Visit());
         break;
       default:
         Say(io, "Huh?");
