@@ -1,1 +1,36 @@
-int main() { return 0; }
+// zorpy: the door as a board runs it, in the node directory, with the
+// caller's line on standard input and output. It reads no command line.
+#include <exception>
+#include <string>
+
+#include "door/door.h"
+#include "host/curses_console.h"
+#include "host/posix_clock.h"
+#include "host/posix_files.h"
+#include "host/posix_line.h"
+#include "host/posix_speaker.h"
+#include "host/signals.h"
+
+int main() {
+  using namespace zorpy;
+  InstallSignalHandlers();
+  PosixClock clock;
+  PosixFiles files(".");
+  CursesConsole console(CursesConsole::FromEnvironment());
+  PosixSpeaker speaker(console);
+  // Destroyed before the clock and on every way out of main, which gives a
+  // tty its settings back.
+  PosixLine line(0, 1, &clock);
+  clock.Watch([&console] { return console.input_fd(); });
+  Env env{&clock, &files, &line, &console, &speaker};
+  int code = 1;
+  try {
+    code = RunDoor(env);
+  } catch (...) {
+    line.Release();
+    console.Restore();
+    throw;
+  }
+  console.Restore();
+  return code;
+}

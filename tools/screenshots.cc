@@ -14,6 +14,7 @@
 
 #include "door/door.h"
 #include "host/fake_host.h"
+#include "wall/one_liner_files.h"
 
 namespace zorpy {
 namespace {
@@ -66,45 +67,6 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
-std::string Times(int count, int byte) {
-  return std::string(static_cast<size_t>(count), static_cast<char>(byte));
-}
-
-// ZORPY1.ANS as a save writes it: a centred one-liner in bright cyan.
-std::string SavedOneLiner() {
-  const std::string author = "Jane Doe";
-  const std::string text = "Greetings from the wall! Leave a line, share a thought, have fun.";
-  std::string top = "\x1b[255D\x1b[1C";
-  std::string bottom = " ";
-  struct Run {
-    std::string_view colour;
-    std::string characters;
-  };
-  const Run top_runs[] = {
-      {"\x1b[0;1;35m", Times(1, 250)}, {"\x1b[0m", Times(2, 196)},
-      {"\x1b[0;1;30m", Times(20, 196)}, {"\x1b[0m", Times(1, 196)},
-      {"\x1b[0;1m", Times(9, 205)},     {"\x1b[0;1;34m", "ZoRpY"},
-      {"\x1b[0;1;36m", "/"},            {"\x1b[0;1;33m", "*"},
-      {"\x1b[0;1;36m", "/"},            {"\x1b[0;1;34m", "OnES"},
-      {"\x1b[0;1m", Times(9, 205)},     {"\x1b[0m", Times(1, 196)},
-      {"\x1b[0;1;30m", Times(20, 196)}, {"\x1b[0m", Times(2, 196)},
-      {"\x1b[0;1;35m", Times(1, 250)}};
-  for (const Run& run : top_runs) (top += run.colour) += run.characters;
-  const Run bottom_runs[] = {
-      {"\x1b[0;1;35m", Times(1, 250)}, {"\x1b[0m", Times(2, 196)},
-      {"\x1b[0;1;30m", Times(20, 196)}, {"\x1b[0m", Times(1, 196)},
-      {"\x1b[0;1m", Times(30, 205)},    {"\x1b[0m", Times(1, 196)},
-      {"\x1b[0;1;30m", Times(20, 196)}, {"\x1b[0m", Times(2, 196)},
-      {"\x1b[0;1;35m", Times(1, 250)},  {"\x1b[0m", ""}};
-  for (const Run& run : bottom_runs) (bottom += run.colour) += run.characters;
-  std::string pad(40 - text.size() / 2, ' ');
-  return Lines({"", "\x1b[0;30m\x1b[2J\x1b[0;30m\x02\x05", top,
-                "\x1b[0;1;35m  " + author + " \x1b[0;1;35mSays\x1b[0;1m...",
-                pad + "\x1b[0;1;36m" + text, bottom, ""}) +
-         "\x1b[0;1m" + std::string(26, ' ') + "Press [EnTEr] to Continue: \x1b[0;30m\x01" +
-         "\x1b[0;37;1m";
-}
-
 bool Save(const std::string& path, std::string_view bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -130,7 +92,12 @@ int Run(const std::string& directory) {
   host.dir.Write("DORINFO1.DEF",
                  Lines({"THE DEMO BOARD", "JOHN", "SYSOP", "COM1", "38400", "0", "JANE",
                         "DOE", "SPRINGFIELD", "1", "100", "60"}));
-  host.dir.Write("ZORPY1.ANS", SavedOneLiner());
+  // The wall as a save leaves it: a centred one-liner in bright cyan.
+  OneLinerEntry entry{"Jane Doe",
+                      "Greetings from the wall! Leave a line, share a thought, have fun.",
+                      11, "\x1b[0;1;36m", true};
+  host.dir.Write(kAnsName, AnsFileBytes(entry));
+  host.dir.Write(kAscName, AscFileBytes(entry));
   host.line.AnswerCursorRequests(40);
   // The keys, typed on the sysop's keyboard so that the line is left to the
   // answer to the ANSI test: one for the title, R at the menu, one at the

@@ -8,6 +8,7 @@
 #include "io/display_file.h"
 #include "io/key_input.h"
 #include "io/text.h"
+#include "wall/composer.h"
 #include "wall/reader.h"
 
 namespace zorpy {
@@ -35,6 +36,9 @@ void MainMenu(Door& door) {
     switch (door.LastKey) {
       case 'R':
         ReadOneLiner(door.Visit());
+        break;
+      case 'W':
+        ComposeOneLiner(door.Visit());
         break;
       case 'Q':
       case '?':

@@ -8,6 +8,7 @@
 #include "io/credit_line.h"
 #include "io/open_link.h"
 #include "io/text.h"
+#include "wall/one_liner_files.h"
 
 namespace zorpy {
 namespace {
@@ -21,23 +22,10 @@ struct FakeLog : WallLog {
 const std::string kRule80(80, static_cast<char>(196)), kRule79(79, static_cast<char>(196));
 const std::string kPrompt = CenterText("* Press Any Key *", 80);
 
-// A saved one-liner's two display files, as the wall writes them (with
-// shorter frames); the door's own prompt follows them.
-const std::string kDot = "\xfa", kAnsRule = "\x1b[0m" + std::string(76, static_cast<char>(196));
-const std::string kAnsFile =
-    "\r\n"
-    "\x1b[0;30m\x1b[2J\x1b[0;30m\x02\x05\r\n"
-    "\x1b[255D\x1b[1C\x1b[0;1;35m" + kDot + kAnsRule + "\x1b[0;1;35m" + kDot + "\r\n"
-    "\x1b[0;1;35m  Jane Doe \x1b[0;1;35mSays\x1b[0;1m...\r\n"
-    "\x1b[0;1;32mHello\r\n"
-    " \x1b[0;1;35m" + kDot + kAnsRule + "\x1b[0;1;35m" + kDot + "\x1b[0m\r\n"
-    "\r\n"
-    "\x1b[0;1m" + std::string(26, ' ') +
-    "Press [EnTEr] to Continue: \x1b[0;30m\x01\x1b[0;37;1m";
-const std::string kAscRule = kDot + std::string(75, static_cast<char>(196)) + kDot;
-const std::string kAscFile = "\r\n\x02\x05\r\n" + kAscRule + "\r\n Jane Doe Says..\r\n Hello\r\n" +
-                             kAscRule + "\r\n\r\n\r\n" + std::string(25, ' ') +
-                             "Press [EnTEr] to Continue:\x01";
+// A saved one-liner's two display files, as a save writes them; the door's
+// own prompt follows them.
+const OneLinerEntry kEntry{"Jane Doe", "Hello", 10, "\x1b[0;1;32m", false};
+const std::string kAnsFile = AnsFileBytes(kEntry), kAscFile = AscFileBytes(kEntry);
 
 struct ReaderTest : ::testing::Test {
   void Open(uint8_t emulation) {
@@ -101,9 +89,13 @@ TEST_F(ReaderTest, ASavedOneLinerIsShownByEmulationWithTheDoorsPromptBelow) {
   Open(kAnsi);
   Read("x");
   EXPECT_EQ(host.line.sent, "\x1b[2J" + kAnsFile + "\r\n\r\n" + kPrompt);
-  EXPECT_EQ(Row(2), " " + kDot + std::string(76, static_cast<char>(196)) + kDot + " ");
-  EXPECT_EQ(io.screen.At(2, 2).attr, 13);
-  EXPECT_EQ(io.screen.At(3, 2).attr, 7);
+  EXPECT_EQ(io.screen.At(1, 2).ch, ' ');  // the frame from column 2 to 79
+  EXPECT_EQ(io.screen.At(2, 2), (Cell{250, 13}));
+  EXPECT_EQ(io.screen.At(3, 2), (Cell{196, 7}));
+  EXPECT_EQ(io.screen.At(79, 2), (Cell{250, 13}));
+  EXPECT_EQ(io.screen.At(80, 2).ch, ' ');
+  EXPECT_EQ(Row(3).substr(0, 18), "  Jane Doe Says...");
+  EXPECT_EQ(io.screen.At(1, 4), (Cell{'H', 10}));
   EXPECT_EQ(Row(7).substr(0, 53), std::string(26, ' ') + "Press [EnTEr] to Continue: ");
   EXPECT_EQ(Row(9), PadRight(kPrompt, 80));
   EXPECT_EQ(io.screen.At(40, 9).attr, 15);  // the file's last colour, bright white
