@@ -89,13 +89,12 @@ int Run(const std::string& directory) {
   PaintRecorder recorder(&host);
   Env env = host.env();
   env.console = &recorder;
-  host.dir.Write("DORINFO1.DEF",
-                 Lines({"THE DEMO BOARD", "JOHN", "SYSOP", "COM1", "38400", "0", "JANE",
-                        "DOE", "SPRINGFIELD", "1", "100", "60"}));
+  host.dir.Write("DORINFO1.DEF", Lines({"THE DEMO BOARD", "JOHN", "SYSOP", "COM1", "38400", "0",
+                                        "JANE", "DOE", "SPRINGFIELD", "1", "100", "60"}));
   // The wall as a save leaves it: a centred one-liner in bright cyan.
   OneLinerEntry entry{"Jane Doe",
-                      "Greetings from the wall! Leave a line, share a thought, have fun.",
-                      11, "\x1b[0;1;36m", true};
+                      "Greetings from the wall! Leave a line, share a thought, have fun.", 11,
+                      "\x1b[0;1;36m", true};
   host.dir.Write(kAnsName, AnsFileBytes(entry));
   host.dir.Write(kAscName, AscFileBytes(entry));
   host.line.AnswerCursorRequests(40);

@@ -18,9 +18,8 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
 // whose loop is still waiting.
 struct MenuLoopTest : ::testing::Test {
   void DropFile(std::string_view rate, std::string_view emulation) {
-    host.dir.Write("DORINFO1.DEF",
-                   Lines({"THE DEMO BOARD", "JOHN", "SYSOP", "COM1", rate, "0", "JANE",
-                          "DOE", "SPRINGFIELD", emulation, "100", "60"}));
+    host.dir.Write("DORINFO1.DEF", Lines({"THE DEMO BOARD", "JOHN", "SYSOP", "COM1", rate, "0",
+                                          "JANE", "DOE", "SPRINGFIELD", emulation, "100", "60"}));
   }
   int Visit(std::string_view keys) {
     host.console.keep_screens = true;
@@ -40,7 +39,9 @@ TEST_F(MenuLoopTest, TheTitleComesBeforeTheBuiltInMenu) {
   DropFile("0", "1");
   EXPECT_EQ(Visit(" q"), 0);
   EXPECT_TRUE(Showed("[Press Any Key to Continue]: "));
-  EXPECT_TRUE(Showed("<R>\xfa" "ead the Current ZoRpY oNE"));
+  EXPECT_TRUE(
+      Showed("<R>\xfa"
+             "ead the Current ZoRpY oNE"));
   EXPECT_TRUE(Showed("Your Selection, ZoRpYbOy : "));
   EXPECT_TRUE(EndedEarly());
 }
@@ -55,9 +56,8 @@ TEST_F(MenuLoopTest, AMenuFileTakesThePlaceOfTheBuiltInMenu) {
   };
   for (const Case& c : cases) {
     FakeHost other;
-    other.dir.Write("DORINFO1.DEF",
-                    Lines({"B", "S", "O", "COM0", "0", "0", "JANE", "DOE", "X", c.emulation,
-                           "1", "60"}));
+    other.dir.Write("DORINFO1.DEF", Lines({"B", "S", "O", "COM0", "0", "0", "JANE", "DOE", "X",
+                                           c.emulation, "1", "60"}));
     other.dir.Write(c.name, c.bytes);
     other.console.keep_screens = true;
     other.console.TypeAt(10000, " q");
@@ -91,7 +91,8 @@ TEST_F(MenuLoopTest, ACallerWhoseTerminalDoesNotAnswerGetsThePlainScreens) {
   const std::string& sent = host.line.sent;
   EXPECT_NE(sent.find("ANSi NOT Detected!"), std::string::npos);
   EXPECT_EQ(sent.find("\x1b[255D"), std::string::npos);
-  EXPECT_NE(sent.find(std::string(23, ' ') + "\xfa<R>\xfa" "ead the Current ZoRpY oNE\r\n"),
+  EXPECT_NE(sent.find(std::string(23, ' ') + "\xfa<R>\xfa"
+                                             "ead the Current ZoRpY oNE\r\n"),
             std::string::npos);
   EXPECT_NE(sent.find(std::string(26, ' ') + "[Press Any Key to Continue]: "), std::string::npos);
 }

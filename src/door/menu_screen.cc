@@ -16,6 +16,11 @@ std::string Times(int count, char c) { return std::string(static_cast<size_t>(co
 const std::string kSingle2 = Times(2, static_cast<char>(196));
 const std::string kDouble28 = Times(28, static_cast<char>(205));
 
+struct Piece {
+  uint8_t colour;
+  std::string text;
+};
+
 struct Command {
   char key;
   std::string_view rest;
@@ -27,25 +32,22 @@ constexpr Command kCommands[] = {{'R', "ead the Current ZoRpY oNE"},
 
 void AnsiMenu(Layer& io) {
   const std::string dot = std::string("\x1b[1;35m") + kDot;
-  const std::string frame = "\x1b[22C" + dot + "\x1b[0;37m" + kSingle2 + "\x1b[1;30m" +
-                            kDouble28 + "\x1b[0;37m" + kSingle2 + dot;
+  const std::string frame = "\x1b[22C" + dot + "\x1b[0;37m" + kSingle2 + "\x1b[1;30m" + kDouble28 +
+                            "\x1b[0;37m" + kSingle2 + dot;
   const std::string bar = "\x1b[22C\x1b[1;37;44m  " + std::string(kTitle) + "  \x1b[40m";
 
   SayCodedLine(io, "\x1b[0;1m");
   Say(io, Times(22, ' '));
-  struct Piece {
-    uint8_t colour;
-    std::string text;
-  } const heading[] = {{13, std::string(1, kDot)},
-                       {7, kSingle2},
-                       {8, Times(7, static_cast<char>(205))},
-                       {9, "ZoRpY "},
-                       {15, "/"},
-                       {13, "*"},
-                       {15, "/"},
-                       {9, "oNEs"},
-                       {8, Times(8, static_cast<char>(205))},
-                       {7, kSingle2}};
+  const Piece heading[] = {{13, std::string(1, kDot)},
+                           {7, kSingle2},
+                           {8, Times(7, static_cast<char>(205))},
+                           {9, "ZoRpY "},
+                           {15, "/"},
+                           {13, "*"},
+                           {15, "/"},
+                           {9, "oNEs"},
+                           {8, Times(8, static_cast<char>(205))},
+                           {7, kSingle2}};
   for (const Piece& piece : heading) {
     SetColor(io, piece.colour);
     Say(io, piece.text);
@@ -56,8 +58,8 @@ void AnsiMenu(Layer& io) {
   SayCodedLine(io, frame);
   for (const Command& command : kCommands) {
     SayCodedLine(io, "");
-    SayCodedLine(io, "\x1b[24C" + dot + "\x1b[1;37m<\x1b[1;36m" + command.key +
-                         "\x1b[1;37m>" + dot + "\x1b[0;36m" + std::string(command.rest));
+    SayCodedLine(io, "\x1b[24C" + dot + "\x1b[1;37m<\x1b[1;36m" + command.key + "\x1b[1;37m>" +
+                         dot + "\x1b[0;36m" + std::string(command.rest));
   }
   SayCodedLine(io, "");
   SayCodedLine(io, frame);

@@ -47,8 +47,8 @@ TEST_F(MenuTest, TheAnsiMenuDrawsItsFramesAndCommandsInColour) {
   for (int row : {1, 2, 3, 7, 9, 11, 13, 15, 19}) EXPECT_EQ(Row(row), Times(80, ' ')) << row;
 
   // Row 4: the name between double rules.
-  std::string heading = kDot + Times(2, 196) + Times(7, 205) + "ZoRpY /*/oNEs" + Times(8, 205) +
-                        Times(2, 196) + kDot;
+  std::string heading =
+      kDot + Times(2, 196) + Times(7, 205) + "ZoRpY /*/oNEs" + Times(8, 205) + Times(2, 196) + kDot;
   EXPECT_EQ(Text(23, 4, 34), heading);
   EXPECT_EQ(Row(4).find_first_not_of(' '), 22u);
   std::vector<uint8_t> heading_colours = {13, 7, 7};
@@ -78,10 +78,22 @@ TEST_F(MenuTest, TheAnsiMenuDrawsItsFramesAndCommandsInColour) {
   struct Command {
     int row;
     std::string_view text;
-  } commands[] = {{8, "<R>" "\xfa" "ead the Current ZoRpY oNE"},
-                  {10, "<W>" "\xfa" "rite a New ZoRpY oNE"},
-                  {12, "<Q>" "\xfa" "uit to the BBS"},
-                  {14, "<L>" "\xfa" "ogOff"}};
+  } commands[] = {{8,
+                   "<R>"
+                   "\xfa"
+                   "ead the Current ZoRpY oNE"},
+                  {10,
+                   "<W>"
+                   "\xfa"
+                   "rite a New ZoRpY oNE"},
+                  {12,
+                   "<Q>"
+                   "\xfa"
+                   "uit to the BBS"},
+                  {14,
+                   "<L>"
+                   "\xfa"
+                   "ogOff"}};
   for (const Command& command : commands) {
     int count = static_cast<int>(command.text.size()) + 1;
     EXPECT_EQ(Text(25, command.row, count), kDot + std::string(command.text)) << command.row;
@@ -98,12 +110,14 @@ TEST_F(MenuTest, ThePlainMenuHasTheSameTextsWithoutCodes) {
   Show(kPlain);
   EXPECT_TRUE(host.line.sent.starts_with("\f\r\n\r\n"));
   EXPECT_EQ(host.line.sent.find('\x1b'), std::string::npos);
-  auto padded = [](std::string text) { return text + Times(80 - static_cast<int>(text.size()), ' '); };
+  auto padded = [](std::string text) {
+    return text + Times(80 - static_cast<int>(text.size()), ' ');
+  };
   std::string frame = Times(21, ' ') + kDot + Times(2, 196) + Times(28, 205) + Times(2, 196) + kDot;
   std::string title = Times(23, ' ') + std::string(kTitle);
-  EXPECT_EQ(Row(3), padded(Times(21, ' ') + kDot + Times(2, 196) + Times(7, 205) + "ZoRpY" +
-                           Times(1, 196) + "/*/" + Times(1, 196) + "oNEs" + Times(7, 205) +
-                           Times(2, 196) + kDot));
+  EXPECT_EQ(Row(3),
+            padded(Times(21, ' ') + kDot + Times(2, 196) + Times(7, 205) + "ZoRpY" + Times(1, 196) +
+                   "/*/" + Times(1, 196) + "oNEs" + Times(7, 205) + Times(2, 196) + kDot));
   for (int row : {4, 16}) EXPECT_EQ(Row(row), padded(title)) << row;
   for (int row : {5, 15, 17}) EXPECT_EQ(Row(row), padded(frame)) << row;
   for (int row : {1, 2, 6, 8, 10, 12, 14, 18}) EXPECT_EQ(Row(row), Times(80, ' ')) << row;

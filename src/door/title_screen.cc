@@ -89,10 +89,15 @@ struct Run {
   uint8_t colour;
   int length;
 };
-constexpr Run kRuleRuns[] = {{kDarkBlue, 4},  {kLightBlue, 1}, {kDarkBlue, 3}, {kLightBlue, 2},
-                             {kDarkBlue, 2},  {kLightBlue, 55}, {kDarkBlue, 2}, {kLightBlue, 2},
-                             {kDarkBlue, 3},  {kLightBlue, 1}, {kDarkBlue, 4}};
+constexpr Run kRuleRuns[] = {{kDarkBlue, 4}, {kLightBlue, 1},  {kDarkBlue, 3}, {kLightBlue, 2},
+                             {kDarkBlue, 2}, {kLightBlue, 55}, {kDarkBlue, 2}, {kLightBlue, 2},
+                             {kDarkBlue, 3}, {kLightBlue, 1},  {kDarkBlue, 4}};
 constexpr int kRuleWidth = 79;  // a full 80 would wrap before the line end
+static_assert([] {
+  int width = 0;
+  for (const Run& run : kRuleRuns) width += run.length;
+  return width == kRuleWidth;
+}());
 
 std::vector<Stroke> RuleRow() {
   std::vector<Stroke> row;
@@ -175,8 +180,8 @@ void PlainTitle(Layer& io) {
 void KeyPrompt(Layer& io) {
   SetColor(io, kWhite);
   Say(io, std::string(26, ' ') + "[");
-  static constexpr std::string_view kPieces[] = {"P", "ress ", "A", "ny ", "K", "ey to ", "C",
-                                                 "ontinue]"};
+  static constexpr std::string_view kPieces[] = {"P", "ress ",  "A", "ny ",
+                                                 "K", "ey to ", "C", "ontinue]"};
   bool capital = true;
   for (std::string_view piece : kPieces) {
     SetColor(io, capital ? kLightGrey : kWhite);

@@ -50,8 +50,7 @@ void ExpectLetters(TitleTest& t, int first_row) {
       size_t first = text.find_first_not_of(' '), last = text.find_last_not_of(' ');
       EXPECT_GE(first, static_cast<size_t>(word.column - 1)) << row;
       EXPECT_LT(last, static_cast<size_t>(word.column - 1 + 9 * word.letters - 1)) << row;
-      EXPECT_EQ(text.find_first_not_of(std::string(" \xda\xbf\xc0\xd9\xb3\xc4")),
-                std::string::npos)
+      EXPECT_EQ(text.find_first_not_of(std::string(" \xda\xbf\xc0\xd9\xb3\xc4")), std::string::npos)
           << row;
     }
     for (int letter = 0; letter < word.letters; ++letter) {
@@ -108,8 +107,8 @@ TEST_F(TitleTest, ThePlainTitleFollowsTheBannerWithTheSameLetters) {
   EXPECT_EQ(host.line.sent.find('\x1b'), std::string::npos);
   EXPECT_TRUE(Row(1).starts_with("ANSi NOT Detected!"));
   for (int row : {2, 4, 17, 19}) EXPECT_EQ(Row(row), kRule79 + " ") << row;
-  for (int row : {3, 18}) EXPECT_EQ(Row(row), std::string(24, ' ') + std::string(kTitle) +
-                                                  std::string(26, ' '));
+  for (int row : {3, 18})
+    EXPECT_EQ(Row(row), std::string(24, ' ') + std::string(kTitle) + std::string(26, ' '));
   ExpectLetters(*this, 5);
   EXPECT_EQ(Row(20), std::string(26, ' ') + std::string(kPrompt) + std::string(25, ' '));
   for (int column = 1; column <= 80; ++column) EXPECT_EQ(Attr(column, 20), 7);

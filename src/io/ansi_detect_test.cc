@@ -56,7 +56,9 @@ TEST_F(AnsiDetectTest, ATerminalIsGivenAboutTwoAndAHalfSecondsToAnswer) {
 }
 
 TEST_F(AnsiDetectTest, TheThreeMarksCountInAnyOrderAndWhatFollowsIsLeft) {
-  host.line.Send("R..[..\x1b" "after");
+  host.line.Send(
+      "R..[..\x1b"
+      "after");
   EXPECT_TRUE(DetectAnsi(io));
   EXPECT_EQ(PollKey(io), 'a');
   EXPECT_LT(Elapsed(), 5);

@@ -28,7 +28,9 @@ constexpr char kAvatarCode = 22;
 class ByteSource {
  public:
   ByteSource(Layer& io, std::string_view name, int handle, int64_t size)
-      : io_(io), name_(name), handle_(handle),
+      : io_(io),
+        name_(name),
+        handle_(handle),
         left_(static_cast<uint64_t>(std::max<int64_t>(size, 0))),
         buffer_(new char[kReadBlock]) {}
 
@@ -159,10 +161,8 @@ void ShowFile(Layer& io, std::string_view name) {
     uint8_t mode;
   };
   static constexpr Version kPlainOrder[] = {{".ASC", kPlain}, {".MSG", kPlain}};
-  static constexpr Version kAnsiOrder[] = {
-      {".ANS", kAnsi}, {".ASC", kPlain}, {".MSG", kPlain}};
-  static constexpr Version kAvatarOrder[] = {
-      {".AVT", kAvatar}, {".ASC", kPlain}, {".MSG", kPlain}};
+  static constexpr Version kAnsiOrder[] = {{".ANS", kAnsi}, {".ASC", kPlain}, {".MSG", kPlain}};
+  static constexpr Version kAvatarOrder[] = {{".AVT", kAvatar}, {".ASC", kPlain}, {".MSG", kPlain}};
   std::span<const Version> order;
   switch (io.info.Emulation) {
     case kPlain:

@@ -38,7 +38,10 @@ std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
 TEST_F(DisplayFileTest, EachEmulationFallsBackToPlainerVersions) {
   // Each version holds its own colour code and its name; a version shown in
   // its own mode colours its name, one shown plain shows the code as text.
-  const std::string ans = "\x1b[1;31mANS", avt = "\x16\x01\x0c" "AVT",
+  const std::string ans = "\x1b[1;31mANS",
+                    avt =
+                        "\x16\x01\x0c"
+                        "AVT",
                     asc = "\x1b[1;31mASC", msg = "MSG";
   struct Case {
     uint8_t emulation;
@@ -74,8 +77,8 @@ TEST_F(DisplayFileTest, EachEmulationFallsBackToPlainerVersions) {
       other.dir.Write("ZORMENU" + std::string(extension), bytes);
     }
     ShowFile(layer, "ZORMENU");
-    std::string what = std::to_string(c.emulation) + " with " +
-                       std::to_string(c.present.size()) + " versions";
+    std::string what =
+        std::to_string(c.emulation) + " with " + std::to_string(c.present.size()) + " versions";
     EXPECT_EQ(layer.state.LastError, c.sent.empty() ? kFileNotFound : kOk) << what;
     EXPECT_EQ(other.line.sent, c.sent) << what;
     EXPECT_EQ(layer.screen.RowText(1).substr(0, c.local.size()), c.local) << what;
@@ -112,14 +115,22 @@ TEST_F(DisplayFileTest, BeforeOpenLinkNoFileIsTried) {
 
 TEST_F(DisplayFileTest, LinesAreCutOnCrLfAndLfCrAndTheLastNeedsNoLineEnd) {
   Open(kPlain);
-  host.dir.Write("ZORPY1.ASC", "one\r\ntwo\n\rthree\rX\nY\x1a" "after");
+  host.dir.Write("ZORPY1.ASC",
+                 "one\r\ntwo\n\rthree\rX\nY\x1a"
+                 "after");
   ShowFile(io, "ZORPY1");
-  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three\rX\nY\x1a" "after"}));
-  EXPECT_EQ(host.line.sent, "one\r\ntwo\r\nthree\rX\nY\x1a" "after");
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two",
+                                             "three\rX\nY\x1a"
+                                             "after"}));
+  EXPECT_EQ(host.line.sent,
+            "one\r\ntwo\r\nthree\rX\nY\x1a"
+            "after");
   EXPECT_EQ(Row(1).substr(0, 4), "one ");
   EXPECT_EQ(Row(2).substr(0, 4), "two ");
   EXPECT_EQ(Row(3).substr(0, 6), "Xhree ");
-  EXPECT_EQ(Row(4).substr(0, 9), " Y\x1a" "after ");
+  EXPECT_EQ(Row(4).substr(0, 9),
+            " Y\x1a"
+            "after ");
   EXPECT_EQ(io.screen.CursorColumn(), 9);  // no line end after the last line
 }
 
@@ -135,13 +146,19 @@ TEST_F(DisplayFileTest, ALongCodedLineIsSplitBeforeACodeAndNeverInsideOne) {
       {"no ESC [ after byte 199", kAnsi, std::string(300, 'b'), {255, 45}},
       {"a plain line is never split", kPlain, a + sgr + std::string(64, 'b'), {255, 45}},
       {"a code that starts before byte 200 stays whole",
-       kAnsi, std::string(195, 'a') + sgr + std::string(98, 'b'), {255, 45}},
+       kAnsi,
+       std::string(195, 'a') + sgr + std::string(98, 'b'),
+       {255, 45}},
       {"ESC as byte 255", kAnsi, std::string(254, 'a') + sgr + "b", {254, 8}},
-      {"^V ^H at bytes 230 and 231", kAvatar,
-       std::string(229, 'a') + "\x16\x08\x05\x05" + std::string(67, 'b'), {229, 71}},
+      {"^V ^H at bytes 230 and 231",
+       kAvatar,
+       std::string(229, 'a') + "\x16\x08\x05\x05" + std::string(67, 'b'),
+       {229, 71}},
       {"^V as byte 255", kAvatar, std::string(254, 'a') + "\x16\x08\x05\x05", {254, 4}},
-      {"^Y with its operands beyond byte 255", kAvatar,
-       std::string(253, 'a') + "\x19-\x05", {253, 3}},
+      {"^Y with its operands beyond byte 255",
+       kAvatar,
+       std::string(253, 'a') + "\x19-\x05",
+       {253, 3}},
   };
   for (const Case& c : cases) {
     FakeHost other;
@@ -257,8 +274,7 @@ TEST_F(DisplayFileTest, AnyBytesAtAllAreShownWithoutReadingPastALine) {
   std::mt19937 random(4);
   const char alphabet[] = "\x1b[;0123456789ABCDHJKfmsu\x16\x19\x0c\r\n\x01\x02\x08 x";
   std::string file;
-  for (int i = 0; i < 512 * 1024; ++i)
-    file += alphabet[random() % (sizeof alphabet - 1)];
+  for (int i = 0; i < 512 * 1024; ++i) file += alphabet[random() % (sizeof alphabet - 1)];
   for (uint8_t emulation : {kAnsi, kAvatar}) {
     FakeHost other;
     Layer layer(other.env());

@@ -17,7 +17,7 @@ constexpr uint8_t kAvatarCode = 22;    // ^V, followed by the code byte
 constexpr uint8_t kAvatarRepeat = 25;  // ^Y, a character and a count
 constexpr std::string_view kFinalLetters = "ABCDHJKfmsu";
 
-uint8_t At(std::string_view text, size_t at) { return static_cast<uint8_t>(text[at]); }
+uint8_t ByteAt(std::string_view text, size_t at) { return static_cast<uint8_t>(text[at]); }
 
 // A piece of `wanted` bytes from `at`, or what is left of the line as a cut
 // code when the line ends before.
@@ -68,8 +68,8 @@ void SetGraphics(Layer& io, std::string_view parameters) {
   uint8_t foreground = attribute % 16, background = attribute / 16;
   for (;;) {
     size_t semicolon = parameters.find(';');
-    ApplySgr(io, static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon))),
-             &foreground, &background);
+    ApplySgr(io, static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon))), &foreground,
+             &background);
     if (semicolon == std::string_view::npos) break;
     parameters.remove_prefix(semicolon + 1);
   }
@@ -130,14 +130,14 @@ void RenderAnsi(Layer& io, std::string_view text) {
 
 // One whole code: ^V and its code byte with their operands, or ^Y.
 void RunAvatarCode(Layer& io, std::string_view code) {
-  if (At(code, 0) == kAvatarRepeat) {
-    for (int i = 0; i < At(code, 2); ++i) WriteLocal(io, At(code, 1));
+  if (ByteAt(code, 0) == kAvatarRepeat) {
+    for (int i = 0; i < ByteAt(code, 2); ++i) WriteLocal(io, ByteAt(code, 1));
     return;
   }
   uint8_t& attribute = io.screen.attribute;
-  switch (At(code, 1)) {
+  switch (ByteAt(code, 1)) {
     case 1:
-      attribute = At(code, 2);
+      attribute = ByteAt(code, 2);
       break;
     case 2:
       io.state.BlinkOn = true;
@@ -159,7 +159,7 @@ void RunAvatarCode(Layer& io, std::string_view code) {
       io.screen.ClearToEndOfLine();
       break;
     case 8:
-      io.screen.SetCursor(At(code, 3), At(code, 2));
+      io.screen.SetCursor(ByteAt(code, 3), ByteAt(code, 2));
       break;
   }
 }
@@ -170,7 +170,7 @@ void RenderAvatar(Layer& io, std::string_view text) {
     std::string_view bytes = text.substr(at, piece.length);
     if (piece.kind == PieceKind::kCode) {
       RunAvatarCode(io, bytes);
-    } else if (bytes.size() == 1 && At(bytes, 0) == kFf) {
+    } else if (bytes.size() == 1 && ByteAt(bytes, 0) == kFf) {
       io.screen.attribute = 3;  // cyan on black
       io.screen.ClearWindow();
     } else {
@@ -198,7 +198,7 @@ void OutCodedLine(Layer& io, std::string_view text, int lines, uint8_t emulation
 }  // namespace
 
 Piece AnsiPieceAt(std::string_view line, size_t at) {
-  if (At(line, at) != kEsc) return Piece{PieceKind::kText, 1};
+  if (ByteAt(line, at) != kEsc) return Piece{PieceKind::kText, 1};
   if (at + 1 == line.size()) return Piece{PieceKind::kCutCode, 1};
   if (line[at + 1] != '[') return Piece{PieceKind::kText, 1};
   size_t end = line.find_first_of(kFinalLetters, at + 2);
@@ -207,7 +207,7 @@ Piece AnsiPieceAt(std::string_view line, size_t at) {
 }
 
 Piece AvatarPieceAt(std::string_view line, size_t at) {
-  switch (At(line, at)) {
+  switch (ByteAt(line, at)) {
     case kAvatarRepeat:
       return CodeOf(line, at, 3);
     case kAvatarCode:
@@ -216,7 +216,7 @@ Piece AvatarPieceAt(std::string_view line, size_t at) {
       return Piece{PieceKind::kText, 1};
   }
   if (at + 1 == line.size()) return Piece{PieceKind::kCutCode, 1};
-  switch (At(line, at + 1)) {
+  switch (ByteAt(line, at + 1)) {
     case 1:
       return CodeOf(line, at, 3);
     case 2:

@@ -30,9 +30,9 @@ struct RenderTest : ::testing::Test {
 struct Case {
   const char* what;
   std::string_view text;
-  int column, row;        // the cursor before
-  uint8_t attribute;      // LocalAttribute before
-  bool bold, blink;       // BoldOn and BlinkOn before
+  int column, row;    // the cursor before
+  uint8_t attribute;  // LocalAttribute before
+  bool bold, blink;   // BoldOn and BlinkOn before
   int want_column, want_row;
   uint8_t want_attribute;
   bool want_bold, want_blink;
@@ -65,25 +65,23 @@ void Check(RenderTest& t, const Case& c, void (*out)(Layer&, std::string_view, i
 TEST_F(RenderTest, AnsiCodesActOnTheLocalScreenAndReachTheCallerUnchanged) {
   Open(kAnsi);
   const Case cases[] = {
-      {"bold yellow on blue", "\x1b[1;33;44mHi", 1, 1, 7, false, false,
-       3, 1, 0x1E, true, false, "Hi", 0x1E},
+      {"bold yellow on blue", "\x1b[1;33;44mHi", 1, 1, 7, false, false, 3, 1, 0x1E, true, false,
+       "Hi", 0x1E},
       {"reset, no number", "\x1b[m", 1, 1, 0x9E, true, true, 1, 1, 7, false, false},
       {"reset, zero", "\x1b[0m", 1, 1, 0x9E, true, true, 1, 1, 7, false, false},
-      {"an empty last piece is a 0", "\x1b[1;m", 1, 1, 0x9E, true, true,
-       1, 1, 7, false, false},
-      {"bold over a bright colour stays that colour", "\x1b[1m", 1, 1, 15, false, false,
-       1, 1, 15, true, false},
-      {"blink over a blinking attribute keeps it", "\x1b[5m", 1, 1, 0x8F, false, false,
-       1, 1, 0x8F, false, true},
+      {"an empty last piece is a 0", "\x1b[1;m", 1, 1, 0x9E, true, true, 1, 1, 7, false, false},
+      {"bold over a bright colour stays that colour", "\x1b[1m", 1, 1, 15, false, false, 1, 1, 15,
+       true, false},
+      {"blink over a blinking attribute keeps it", "\x1b[5m", 1, 1, 0x8F, false, false, 1, 1, 0x8F,
+       false, true},
       {"ANSI colour order", "\x1b[32;45m", 1, 1, 7, false, false, 1, 1, 0x52, false, false},
-      {"bold survives a new foreground", "\x1b[31m", 1, 1, 0x0C, true, false,
-       1, 1, 0x0C, true, false},
-      {"underline is red", "\x1b[4mX", 1, 1, 7, false, false, 2, 1, 4, false, false,
-       "X", 4},
+      {"bold survives a new foreground", "\x1b[31m", 1, 1, 0x0C, true, false, 1, 1, 0x0C, true,
+       false},
+      {"underline is red", "\x1b[4mX", 1, 1, 7, false, false, 2, 1, 4, false, false, "X", 4},
       {"reverse", "\x1b[7m", 1, 1, 0x1E, true, true, 1, 1, 0x70, false, false},
       {"hidden", "\x1b[8m", 1, 1, 0x1E, true, false, 1, 1, 0, false, false},
-      {"values outside the table", "\x1b[2;3;38;49m", 1, 1, 0x1E, false, false,
-       1, 1, 0x1E, false, false},
+      {"values outside the table", "\x1b[2;3;38;49m", 1, 1, 0x1E, false, false, 1, 1, 0x1E, false,
+       false},
       {"values modulo 256", "\x1b[300m", 1, 1, 7, false, false, 1, 1, 0x17, false, false},
       {"row and column", "\x1b[5;10H", 1, 1, 7, false, false, 10, 5, 7, false, false},
       {"row alone", "\x1b[5H", 9, 9, 7, false, false, 1, 5, 7, false, false},
@@ -95,21 +93,19 @@ TEST_F(RenderTest, AnsiCodesActOnTheLocalScreenAndReachTheCallerUnchanged) {
       {"past column 80 stays", "\x1b[2;81H", 9, 9, 7, false, false, 9, 9, 7, false, false},
       {"right to the edge", "\x1b[3C", 79, 3, 7, false, false, 80, 3, 7, false, false},
       {"up to the top", "\x1b[99A", 5, 5, 7, false, false, 5, 1, 7, false, false},
-      {"down past the window stays", "\x1b[99B", 5, 5, 7, false, false,
-       5, 5, 7, false, false},
+      {"down past the window stays", "\x1b[99B", 5, 5, 7, false, false, 5, 5, 7, false, false},
       {"down two", "\x1b[2B", 5, 5, 7, false, false, 5, 7, 7, false, false},
       {"left by 1 when 0", "\x1b[0D", 5, 5, 7, false, false, 4, 5, 7, false, false},
       {"left by 1 when missing", "\x1b[D", 5, 5, 7, false, false, 4, 5, 7, false, false},
-      {"save and restore", "\x1b[sAB\x1b[u", 10, 4, 7, false, false, 10, 4, 7, false, false,
-       "AB", 7},
-      {"a request swallows up to the next final letter", "AB\x1b[6nHello", 1, 1, 7,
-       false, false, 7, 1, 7, false, false, "ABello ", 7},
-      {"an ESC without [ is text", "\x1bX", 1, 1, 7, false, false, 3, 1, 7, false, false,
-       "\x1bX", 7},
-      {"a last ESC is text", "A\x1b", 1, 1, 7, false, false, 3, 1, 7, false, false,
-       "A\x1b", 7},
-      {"a sequence cut by the line's end is text", "\x1b[1;3", 1, 1, 7, false, false,
-       6, 1, 7, false, false, "\x1b[1;3", 7},
+      {"save and restore", "\x1b[sAB\x1b[u", 10, 4, 7, false, false, 10, 4, 7, false, false, "AB",
+       7},
+      {"a request swallows up to the next final letter", "AB\x1b[6nHello", 1, 1, 7, false, false, 7,
+       1, 7, false, false, "ABello ", 7},
+      {"an ESC without [ is text", "\x1bX", 1, 1, 7, false, false, 3, 1, 7, false, false, "\x1bX",
+       7},
+      {"a last ESC is text", "A\x1b", 1, 1, 7, false, false, 3, 1, 7, false, false, "A\x1b", 7},
+      {"a sequence cut by the line's end is text", "\x1b[1;3", 1, 1, 7, false, false, 6, 1, 7,
+       false, false, "\x1b[1;3", 7},
   };
   for (const Case& c : cases) Check(*this, c, OutAnsiLine);
 }
@@ -153,10 +149,9 @@ TEST_F(RenderTest, AvatarCodesActOnTheLocalScreenAndReachTheCallerUnchanged) {
       {"repeat", "\x19-\x28"sv, 1, 2, 7, false, false, 41, 2, 7, false, false, dashes, 7},
       {"repeat nothing", "\x19-\x00"sv, 1, 2, 7, false, false, 1, 2, 7, false, false},
       {"place", "\x16\x08\x0c\x28"sv, 1, 2, 7, false, false, 40, 12, 7, false, false},
-      {"place outside the window", "\x16\x08\x18\x01"sv, 1, 2, 7, false, false,
-       1, 2, 7, false, false},
-      {"attribute", "\x16\x01\x9eX"sv, 1, 1, 7, false, false, 2, 1, 0x9E, false, false,
-       "X", 0x9E},
+      {"place outside the window", "\x16\x08\x18\x01"sv, 1, 2, 7, false, false, 1, 2, 7, false,
+       false},
+      {"attribute", "\x16\x01\x9eX"sv, 1, 1, 7, false, false, 2, 1, 0x9E, false, false, "X", 0x9E},
       {"blink", "\x16\x02"sv, 1, 1, 0x1E, false, false, 1, 1, 0x9E, false, true},
       {"blink once only", "\x16\x02"sv, 1, 1, 0x9E, false, true, 1, 1, 0x9E, false, true},
       {"up", "\x16\x03"sv, 5, 5, 7, false, false, 5, 4, 7, false, false},
@@ -164,16 +159,14 @@ TEST_F(RenderTest, AvatarCodesActOnTheLocalScreenAndReachTheCallerUnchanged) {
       {"left", "\x16\x05"sv, 5, 5, 7, false, false, 4, 5, 7, false, false},
       {"right", "\x16\x06"sv, 5, 5, 7, false, false, 6, 5, 7, false, false},
       {"left at the edge", "\x16\x05"sv, 1, 5, 7, false, false, 1, 5, 7, false, false},
-      {"an unknown code is text", "\x16Z"sv, 1, 1, 7, false, false, 3, 1, 7, false, false,
-       "\x16Z", 7},
-      {"a last ^V is text", "A\x16"sv, 1, 1, 7, false, false, 3, 1, 7, false, false,
-       "A\x16", 7},
-      {"an attribute cut off is text", "\x16\x01"sv, 1, 1, 7, false, false,
-       3, 1, 7, false, false, "\x16\x01", 7},
-      {"a repeat cut off is text", "\x19Z"sv, 1, 1, 7, false, false, 3, 1, 7, false, false,
-       "\x19Z", 7},
-      {"ANSI is text", "\x1b[2J"sv, 1, 1, 7, false, false, 5, 1, 7, false, false,
-       "\x1b[2J", 7},
+      {"an unknown code is text", "\x16Z"sv, 1, 1, 7, false, false, 3, 1, 7, false, false, "\x16Z",
+       7},
+      {"a last ^V is text", "A\x16"sv, 1, 1, 7, false, false, 3, 1, 7, false, false, "A\x16", 7},
+      {"an attribute cut off is text", "\x16\x01"sv, 1, 1, 7, false, false, 3, 1, 7, false, false,
+       "\x16\x01", 7},
+      {"a repeat cut off is text", "\x19Z"sv, 1, 1, 7, false, false, 3, 1, 7, false, false, "\x19Z",
+       7},
+      {"ANSI is text", "\x1b[2J"sv, 1, 1, 7, false, false, 5, 1, 7, false, false, "\x1b[2J", 7},
   };
   for (const Case& c : cases) Check(*this, c, OutAvatarLine);
 }
@@ -193,7 +186,9 @@ TEST_F(RenderTest, ALineInTheWrongCodeSetIsRefusedWhole) {
   struct {
     uint8_t emulation;
     void (*out)(Layer&, std::string_view, int);
-  } cases[] = {{kPlain, OutAnsiLine}, {kAvatar, OutAnsiLine}, {kPlain, OutAvatarLine},
+  } cases[] = {{kPlain, OutAnsiLine},
+               {kAvatar, OutAnsiLine},
+               {kPlain, OutAvatarLine},
                {kAnsi, OutAvatarLine}};
   for (const auto& c : cases) {
     FakeHost other;

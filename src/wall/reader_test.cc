@@ -52,9 +52,9 @@ struct ReaderTest : ::testing::Test {
 TEST_F(ReaderTest, WithoutAOneLinerAPlainCallerGetsTheEmptyFrame) {
   Open(kPlain);
   Read("q");
-  EXPECT_EQ(host.line.sent,
-            "\f" + kRule80 + PadRight(CenterText(kCreditLine, 80), 80) + kRule80 +
-                "The Current ZoRpY/*/oNE lInEr Reads...\r\n" + kRule79 + kRule79 + kPrompt);
+  EXPECT_EQ(host.line.sent, "\f" + kRule80 + PadRight(CenterText(kCreditLine, 80), 80) + kRule80 +
+                                "The Current ZoRpY/*/oNE lInEr Reads...\r\n" + kRule79 + kRule79 +
+                                kPrompt);
   EXPECT_EQ(last_key, 'q');  // as typed
   // The log names the caller, whatever name the one-liners are signed with.
   EXPECT_EQ(log.lines, std::vector<std::string>{"21:15 - Jane Doe Read the Current Oneliner.."});
