@@ -5,7 +5,6 @@
 #include "door/main_menu.h"
 #include "io/ansi_detect.h"
 #include "io/console_output.h"
-#include "io/door_exit.h"
 #include "io/door_init.h"
 #include "io/drop_file.h"
 #include "io/open_link.h"
@@ -74,7 +73,7 @@ int RunDoor(const Env& env) {
   try {
     StartDoor(door);
     MainMenu(door);
-    DoorExit(io);
+    QuitToBbs(door);
   } catch (const ProgramEnd& end) {
     return end.exit_code;
   }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/endings.h"
 #include "io/console_output.h"
 #include "io/credit_line.h"
 #include "io/key_input.h"
@@ -28,6 +29,9 @@ void MainMenu(Door& door) {
     Say(io, std::string(22, ' ') + "Your Selection, ZoRpYbOy : ");
     door.LastKey = Upper(GetKey(io));
     switch (door.LastKey) {
+      case 'L':
+        LogOff(door);
+        break;
       case 'Q':
       case '?':
         break;
