@@ -7,6 +7,7 @@
 #include "io/credit_line.h"
 #include "io/key_input.h"
 #include "io/text.h"
+#include "wall/composer.h"
 
 namespace zorpy {
 
@@ -34,6 +35,9 @@ void MainMenu(Door& door) {
         break;
       case 'Q':
       case '?':
+        break;
+      case 'W':
+        ComposeOneLiner(door.Visit());
         break;
       default:
         Say(io, "Huh?");

@@ -1,0 +1,128 @@
+#include "io/line_input.h"
+
+#include <gtest/gtest.h>
+
+#include "host/fake_host.h"
+#include "io/key_input.h"
+#include "io/open_link.h"
+
+namespace zorpy {
+namespace {
+
+// The echo of erasing one character.
+std::string Erased(int n) {
+  return std::string(n, '\b') + std::string(n, ' ') + std::string(n, '\b');
+}
+
+std::string RubOut(int n) {
+  std::string bytes;
+  for (int i = 0; i < n; ++i) bytes += Erased(1);
+  return bytes;
+}
+
+struct LineInputTest : ::testing::Test {
+  LineInputTest() {
+    io.info.BaudRate =
+        2400;  // a caller, plain emulation: the echo is sent as is
+    io.info.TimeLeft = 3600;
+    OpenLink(io, 0);
+    host.line.sent.clear();
+  }
+
+  FakeHost host;
+  Layer io{host.env()};
+};
+
+TEST_F(LineInputTest, KeysEditTheLineAndEchoAsTheyShould) {
+  const std::string forty(40, 'x');
+  struct Case {
+    const char* what;
+    std::string keys;
+    int16_t maximum;
+    bool upper_case;
+    std::string line, echo;
+    uint8_t echo_char = 0;
+    std::string pre_typed = "";
+  } cases[] = {
+      {"plain text", "Hi there!\r", 76, false, "Hi there!", "Hi there!"},
+      {"Enter alone", "\r", 76, false, "", ""},
+      {"spaces only", "   \r", 76, false, "   ", "   "},
+      {"BS", "ab\bc\r", 76, false, "ac", "ab" + Erased(1) + "c"},
+      {"BS on an empty line", "\b\bx\r", 76, false, "x", "x"},
+      {"TAB with 3 places left", "ab\t\r", 5, false, "ab   ", "ab   "},
+      {"TAB with 20 places left", "\t\r", 20, false, "     ", "     "},
+      {"^X on 40 characters", forty + "\x18ok\r", 76, false, "ok",
+       forty + Erased(40) + "ok"},
+      {"^X on an empty line", "\x18\r", 76, false, "", ""},
+      {"^Y on HELLO WORLD", "HELLO WORLD\x19\r", 76, false, "HELLO",
+       "HELLO WORLD" + RubOut(6)},
+      {"^Y on HELLO and a space", "HELLO \x19\r", 76, false, "HELLO",
+       "HELLO " + RubOut(1)},
+      {"^Y on HELLO", "HELLO\x19\r", 76, false, "", "HELLO" + RubOut(5)},
+      {"the maximum ignores letters and TAB", "abcd\te\r", 3, false, "abc",
+       "abc"},
+      {"BS, ^Y and ^X work at the maximum", "abc\bd\x19xy\x18z\r", 3, false,
+       "z", "abc" + Erased(1) + "d" + RubOut(3) + "xy" + Erased(2) + "z"},
+      {"upper-casing", "q1!z\r", 2, true, "Q1", "Q1"},
+      {"case kept without the flag", "qZ\r", 76, false, "qZ", "qZ"},
+      {"bytes outside InputChars",
+       "a\x80\xff\x1b\x01\x7f"
+       "b\r",
+       76, false, "ab", "ab"},
+      {"EchoChar", "abc\t\r", 76, false, "abc     ", "***     ", '*'},
+      {"PreTyped is taken but not shown", "x\r", 76, false, "prex", "x", 0,
+       "pre"},
+      {"PreTyped longer than the maximum is full", "g\b\r", 3, false, "abcde",
+       Erased(1), 0, "abcdef"},
+      {"80 bytes kept, the rest echoed", std::string(85, 'y') + "\r", 90, false,
+       std::string(80, 'y'), std::string(85, 'y')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    host.line.sent.clear();
+    io.settings.EchoChar = c.echo_char;
+    io.settings.PreTyped = c.pre_typed;
+    host.line.Send(c.keys);
+    EXPECT_EQ(InputLine(io, c.maximum, c.upper_case), c.line);
+    EXPECT_EQ(host.line.sent, c.echo);
+    EXPECT_EQ(io.settings.PreTyped, "");
+    EXPECT_FALSE(KeyWaiting(io)) << "keys left over";
+  }
+}
+
+TEST_F(LineInputTest, TheEchoShowsOnTheLocalScreenToo) {
+  io.settings.EchoChar = '*';
+  host.line.Send("abc\r");
+  EXPECT_EQ(InputLine(io, 76, false), "abc");
+  EXPECT_EQ(io.screen.RowText(1).substr(0, 4), "*** ");
+  EXPECT_EQ(io.screen.CursorColumn(), 4);
+}
+
+TEST_F(LineInputTest, ALocalExtendedKeyIsTakenAsItsScanCodeLetter) {
+  host.console.Type(std::string("\0H\0;\r", 5));  // Up, F1
+  EXPECT_EQ(InputLine(io, 76, false), "H;");
+}
+
+TEST_F(LineInputTest, NothingIsReadWhileTheDoorIsNotRunning) {
+  io.state.Running = false;
+  io.settings.PreTyped = "kept";
+  host.line.Send("abc\r");
+  EXPECT_EQ(InputLine(io, 76, false), "kept");
+  EXPECT_TRUE(host.line.sent.empty());
+
+  FakeHost fresh;  // before OpenLink
+  Layer closed(fresh.env());
+  fresh.console.Type("abc\r");
+  EXPECT_EQ(InputLine(closed, 76, false), "");
+}
+
+TEST_F(LineInputTest, EraseCharsSendsBackspacesSpacesAndBackspacesAtOnce) {
+  EraseChars(io, 3);
+  EXPECT_EQ(host.line.sent, "\b\b\b   \b\b\b");
+  host.line.sent.clear();
+  EraseChars(io, 0);
+  EXPECT_EQ(host.line.sent, "");
+}
+
+}  // namespace
+}  // namespace zorpy

@@ -1,0 +1,239 @@
+#include "wall/composer.h"
+
+#include <string>
+#include <string_view>
+
+#include "io/console_output.h"
+#include "io/credit_line.h"
+#include "io/key_input.h"
+#include "io/line_input.h"
+#include "io/text.h"
+#include "wall/colour_picker.h"
+#include "wall/one_liner_files.h"
+
+namespace zorpy {
+
+namespace {
+
+constexpr char kBs = 8;
+constexpr uint8_t kCr = 13;
+const std::string kDouble(1, static_cast<char>(205));  // ═
+const std::string kDot(1, static_cast<char>(250));     // ·
+
+// The width of the entry field: the box has room for 78, the brackets 76.
+constexpr int16_t kBoxedWidth = 78;
+constexpr int16_t kBracketedWidth = 76;
+
+uint8_t Upper(uint8_t key) {
+  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}
+
+std::string Backspaces(int count) {
+  return std::string(static_cast<size_t>(count), kBs);
+}
+
+// Writes 205s in runs of the given lengths, the colours taking turns.
+void DoubleRuns(Layer& io, std::initializer_list<int> lengths, uint8_t first,
+                uint8_t second) {
+  bool use_first = true;
+  for (int length : lengths) {
+    SetColor(io, use_first ? first : second);
+    Say(io, RepeatText(kDouble, length));
+    use_first = !use_first;
+  }
+}
+
+void BoxedEntry(Layer& io) {
+  SetColor(io, 1);
+  Say(io, RepeatText(kDouble, 80));
+  SetColor(io, 15);
+  SetBackground(io, 1);
+  Say(io, PadRight(CenterText(kCreditLine, 80), 80));
+  SetColor(io, 1);
+  Say(io, RepeatText(kDouble, 80));
+  OutLine(io, "", 1);
+  SetColor(io, 15);
+  SayLine(io, CenterText(
+                  "Enter Your OneLiner Below /*/ Up to 78 Characters in Length",
+                  80));
+
+  SetColor(io, 1);
+  Say(io, "\xd5");  // ╒
+  DoubleRuns(io, {10, 22, 3, 8, 11, 18, 6}, 9, 1);
+  SetColor(io, 1);
+  Say(io, "\xb8");  // ╕
+  GotoXY(io, 1, 8);
+  SetColor(io, 1);
+  Say(io, "\xd4");  // ╘
+  DoubleRuns(io, {8, 12, 18, 11, 12, 4, 2, 11}, 9, 1);
+  SetColor(io, 1);
+  Say(io, "\xbe");  // ╛
+  GotoXY(io, 2, 7);
+}
+
+void BracketedEntry(Layer& io) {
+  SayLine(io, CenterText(
+                  "Enter Your Oneliner Below /*/ Up to 76 Characters in Length",
+                  80));
+  Say(io, " [" + std::string(kBracketedWidth, ' ') + "]");
+  Say(io, Backspaces(kBracketedWidth + 1));
+}
+
+// The closing lines of the two endings that write nothing, and their key.
+void PressAnyKey(WallVisit& visit) {
+  SetColor(visit.io, 15);
+  Say(visit.io, CenterText("[Press Any Key]: ", 80));
+  visit.LastKey = GetKey(visit.io);
+}
+
+void Aborted(WallVisit& visit) {
+  Layer& io = visit.io;
+  OutLine(io, "", 2);
+  SetColor(io, 13);
+  Say(io, CenterText("ZoRpY /*/ oNEliNEr Aborted!", 80));
+  OutLine(io, "", 1);
+  SetColor(io, 5);
+  SayLine(io, CenterText("Done!", 80));
+  OutLine(io, "", 1);
+  PressAnyKey(visit);
+}
+
+void Preview(Layer& io, const OneLinerEntry& entry) {
+  ClearScreen(io);
+  SetColor(io, 9);
+  SayLine(io, RepeatText(kDot + ".", 39));
+  SetColor(io, 15);
+  SetBackground(io, 1);
+  SayLine(io, PadRight(CenterText(kCreditLine, 78), 78));
+  SetColor(io, 9);
+  SayLine(io, RepeatText("." + kDot, 39));
+  SetColor(io, 15);
+  SayLine(io, std::string("Your ZoRpY/*/oNE ") + kBs + "lInEr ReAds... ");
+  SetColor(io, 9);
+  SayLine(io, RepeatText(kDouble, 79));
+  SetColor(io, entry.TextColour);
+  SayLine(io, entry.Text);
+  SetColor(io, 9);
+  SayLine(io, RepeatText(kDouble, 79));
+  OutLine(io, "", 1);
+}
+
+// "(Y·N)" in the question's colours, then ")" and the colon part in grey.
+void Choices(Layer& io, std::string_view yes, uint8_t dot_colour,
+             std::string_view no, std::string_view colon) {
+  SetColor(io, 13);
+  Say(io, yes);
+  SetColor(io, dot_colour);
+  Say(io, kDot);
+  SetColor(io, 13);
+  Say(io, no);
+  SetColor(io, 15);
+  Say(io, ")");
+  SetColor(io, 8);
+  Say(io, colon);
+}
+
+// Reads keys, upper-cased into LastKey, until one of `answers` comes.
+uint8_t Answer(WallVisit& visit, std::string_view answers) {
+  do {
+    visit.LastKey = Upper(GetKey(visit.io));
+  } while (!HasChar(visit.LastKey, answers));
+  return visit.LastKey;
+}
+
+// True when the caller wants the one-liner saved.
+bool AskToSave(WallVisit& visit) {
+  Layer& io = visit.io;
+  SetColor(io, 15);
+  Say(io, std::string("Save This ZoRpY/*/oNE ") + kBs + "lInEr (");
+  Choices(io, "Y", 14, "n", ": ");
+  SetColor(io, 11);
+  if (Answer(visit, std::string("YN") + static_cast<char>(kCr)) == 'N') {
+    SayLine(io, "No!");
+    OutLine(io, "", 2);
+    SetColor(io, 5);
+    SayLine(io, CenterText("Finished!", 80));
+    OutLine(io, "", 1);
+    PressAnyKey(visit);
+    return false;
+  }
+  Say(io, "Yes!");
+  Say(io, Backspaces(38));
+  return true;
+}
+
+void AskAnonymous(WallVisit& visit) {
+  Layer& io = visit.io;
+  SetColor(io, 15);
+  Say(io, "Save as \"Anonymous\"? (");
+  Choices(io, "Y", 15, "N", ":" + std::string(13, ' '));
+  Say(io, Backspaces(12));
+  if (Answer(visit, "YN") == 'Y') {
+    visit.AuthorName = std::string(kAnonymousAuthor);
+    SetColor(io, 11);
+    Say(io, "Yes!");
+    Say(io, Backspaces(35));
+    visit.log.Append(visit.log.TimeText() + " - " + io.info.CallerName +
+                     " Chose to Remain \"Anonymous\".");
+  } else {
+    visit.AuthorName = io.info.CallerName;
+    SetColor(io, 11);
+    Say(io, "No!");
+    Say(io, Backspaces(35));
+  }
+  SetColor(io, 15);
+}
+
+bool AskToCentre(WallVisit& visit) {
+  Layer& io = visit.io;
+  Say(io, std::string("Wish to Center Your ZoRpY/*/oNE ") + kBs + "lInEr? (");
+  Choices(io, "Y", 14, "N", ": ");
+  bool centred = Answer(visit, "YN") == 'Y';
+  SetColor(io, 11);
+  Say(io, centred ? "Yes!" : "No!");
+  return centred;
+}
+
+}  // namespace
+
+void ComposeOneLiner(WallVisit visit) {
+  Layer& io = visit.io;
+  OneLinerEntry entry;
+  PickedColour colour = PickColour(io);
+  entry.TextColour = colour.TextColour;
+  entry.AnsiColour = colour.AnsiColour;
+
+  ClearScreen(io);
+  bool boxed = io.info.Emulation == kAnsi;
+  if (boxed) {
+    BoxedEntry(io);
+  } else {
+    BracketedEntry(io);
+  }
+  SetColor(io, entry.TextColour);
+  entry.Text = InputLine(io, boxed ? kBoxedWidth : kBracketedWidth, false);
+  OutLine(io, "", 2);
+  if (entry.Text.empty()) {
+    Aborted(visit);
+    return;
+  }
+
+  Preview(io, entry);
+  if (!AskToSave(visit)) return;
+  AskAnonymous(visit);
+  entry.Centred = AskToCentre(visit);
+
+  SetColor(io, 14);
+  OutLine(io, "", 2);
+  SetColor(io, 140);
+  SayLine(io, CenterText("Saving...", 80));
+  OutLine(io, "", 1);
+  SetColor(io, 15);
+  Say(io, CenterText("[Press Any Key]: ", 80));
+  visit.LastKey = GetKey(io);
+
+  entry.Author = visit.AuthorName;
+  SaveOneLiner(io, visit.log, entry);
+}
+
+}  // namespace zorpy

@@ -1,0 +1,53 @@
+// The wall's one one-liner, kept in three files: ZORPY1.ANS and ZORPY1.ASC,
+// ready-made screens for ANSI and plain callers, and ZORPY1.DAT, the author
+// and text as plain lines. A save replaces all three, or on failure none.
+#ifndef ZORPY_WALL_ONE_LINER_FILES_H_
+#define ZORPY_WALL_ONE_LINER_FILES_H_
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "io/layer.h"
+#include "wall/wall_visit.h"
+
+namespace zorpy {
+
+inline constexpr std::string_view kAnsName = "ZORPY1.ANS";
+inline constexpr std::string_view kDatName = "ZORPY1.DAT";
+inline constexpr std::string_view kAscName = "ZORPY1.ASC";
+// Beside the real ZORPY1.DAT: every node that saves to the same wall locks it.
+inline constexpr std::string_view kLockName = "ZORPY1.LCK";
+
+inline constexpr std::string_view kAnonymousAuthor =
+    "An \"Anonymous\" ZoRpY Person";
+
+// The one-liner being saved.
+struct OneLinerEntry {
+  std::string Author;       // AuthorName when the save runs
+  std::string Text;         // 1 to 78 characters as typed
+  uint8_t TextColour = 15;  // on screen only, never in the files
+  std::string AnsiColour;   // ahead of the text in ZORPY1.ANS
+  bool Centred = false;
+};
+
+// The text line of every file and of the log: with Centred, 40 - (length
+// div 2) spaces ahead of the text.
+std::string CentredText(const OneLinerEntry& entry);
+
+// The files' bytes, CR LF line ends, the display files' last line without.
+std::string DatFileBytes(const OneLinerEntry& entry);
+std::string AnsFileBytes(const OneLinerEntry& entry);
+std::string AscFileBytes(const OneLinerEntry& entry);
+
+// Replaces the three files with the entry's and appends the save's two lines
+// to the log. Each file is written under a temporary name beside its real
+// target (links followed), synced and renamed onto it, the three under an
+// exclusive lock on ZORPY1.LCK, so that a reader never sees a half-written
+// file and two nodes' saves never mix. A failure leaves the previous three
+// files as they were and ends the run through FailFileOperation.
+void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry);
+
+}  // namespace zorpy
+
+#endif  // ZORPY_WALL_ONE_LINER_FILES_H_

@@ -1,0 +1,392 @@
+#include "wall/one_liner_files.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "host/fake_host.h"
+#include "io/program_end.h"
+#include "wall/fake_wall_log.h"
+
+namespace zorpy {
+namespace {
+
+namespace fs = std::filesystem;
+using Names = std::vector<std::string>;
+
+const std::string E = "\x1b";
+std::string N(char c, int n) { return std::string(static_cast<size_t>(n), c); }
+const char kDot = '\xfa', kRule = '\xc4', kDouble = '\xcd';
+
+OneLinerEntry Entry(std::string author, std::string text, std::string ansi,
+                    bool centred) {
+  return OneLinerEntry{std::move(author), std::move(text), 15, std::move(ansi),
+                       centred};
+}
+
+// The lines of a file, split at CR LF; the last is what follows the last CR LF.
+std::vector<std::string> SplitLines(const std::string& bytes) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t at; (at = bytes.find("\r\n", start)) != std::string::npos;
+       start = at + 2)
+    lines.push_back(bytes.substr(start, at - start));
+  lines.push_back(bytes.substr(start));
+  return lines;
+}
+
+// What a terminal shows of a line: the line without its ESC [ ... sequences.
+std::string Visible(const std::string& line) {
+  std::string shown;
+  for (size_t i = 0; i < line.size(); ++i) {
+    if (line[i] != '\x1b') {
+      shown += line[i];
+      continue;
+    }
+    i = line.find_first_not_of("[0123456789;", i + 1);  // on the final letter
+    if (i == std::string::npos) break;
+  }
+  return shown;
+}
+
+const std::string kAnsTop =
+    E + "[255D" + E + "[1C" + E + "[0;1;35m" + kDot + E + "[0m" + N(kRule, 2) +
+    E + "[0;1;30m" + N(kRule, 20) + E + "[0m" + N(kRule, 1) + E + "[0;1m" +
+    N(kDouble, 9) + E + "[0;1;34mZoRpY" + E + "[0;1;36m/" + E + "[0;1;33m*" +
+    E + "[0;1;36m/" + E + "[0;1;34mOnES" + E + "[0;1m" + N(kDouble, 9) + E +
+    "[0m" + N(kRule, 1) + E + "[0;1;30m" + N(kRule, 20) + E + "[0m" +
+    N(kRule, 2) + E + "[0;1;35m" + kDot;
+const std::string kAnsBottom =
+    " " + E + "[0;1;35m" + kDot + E + "[0m" + N(kRule, 2) + E + "[0;1;30m" +
+    N(kRule, 20) + E + "[0m" + N(kRule, 1) + E + "[0;1m" + N(kDouble, 30) + E +
+    "[0m" + N(kRule, 1) + E + "[0;1;30m" + N(kRule, 20) + E + "[0m" +
+    N(kRule, 2) + E + "[0;1;35m" + kDot + E + "[0m";
+const std::string kAnsPrompt = E + "[0;1m" + N(' ', 26) +
+                               "Press [EnTEr] to Continue: " + E +
+                               "[0;30m\x01" + E + "[0;37;1m";
+const std::string kAscTop = kDot + N(kRule, 22) + N(kDouble, 9) +
+                            "ZoRpY/*/OnES" + N(kDouble, 9) + N(kRule, 23) +
+                            kDot;
+const std::string kAscBottom =
+    kDot + N(kRule, 22) + N(kDouble, 30) + N(kRule, 23) + kDot;
+const std::string kAscPrompt = N(' ', 25) + "Press [EnTEr] to Continue:\x01";
+
+TEST(OneLinerFilesTest, JaneDoesCentredHelloByteForByte) {
+  OneLinerEntry entry = Entry("Jane Doe", "Hello", E + "[0;1m", true);
+  const std::string pad(38, ' ');
+  EXPECT_EQ(
+      DatFileBytes(entry),
+      "Jane Doe Wrote This ZoRpY/*/oNE \bliNEr..\r\n\r\n" + pad + "Hello\r\n");
+  EXPECT_EQ(AnsFileBytes(entry),
+            "\r\n" + E + "[0;30m" + E + "[2J" + E + "[0;30m\x02\x05\r\n" +
+                kAnsTop + "\r\n" + E + "[0;1;35m  Jane Doe " + E +
+                "[0;1;35mSays" + E + "[0;1m...\r\n" + pad + E +
+                "[0;1mHello\r\n" + kAnsBottom + "\r\n\r\n" + kAnsPrompt);
+  EXPECT_EQ(AscFileBytes(entry),
+            "\r\n\x02\x05\r\n" + kAscTop + "\r\n Jane Doe Says..\r\n" + pad +
+                " Hello\r\n" + kAscBottom + "\r\n\r\n\r\n" + kAscPrompt);
+  EXPECT_EQ(CentredText(entry), pad + "Hello");
+}
+
+TEST(OneLinerFilesTest, TheFramesFillColumnsTwoToSeventyNine) {
+  EXPECT_EQ(Visible(kAnsTop).size(), 78u);
+  EXPECT_EQ(Visible(kAnsBottom), " " + Visible(kAnsBottom).substr(1));
+  EXPECT_EQ(Visible(kAnsBottom).size(), 79u);
+  EXPECT_EQ(kAscTop.size(), 77u);
+  EXPECT_EQ(kAscBottom.size(), 77u);
+  std::vector<std::string> ans =
+      SplitLines(AnsFileBytes(Entry("A", "B", "", false)));
+  ASSERT_EQ(ans.size(), 8u);
+  EXPECT_EQ(ans[2], kAnsTop);
+  EXPECT_EQ(ans[5], kAnsBottom);
+  EXPECT_EQ(SplitLines(AscFileBytes(Entry("A", "B", "", false))).size(), 9u);
+  EXPECT_EQ(SplitLines(DatFileBytes(Entry("A", "B", "", false))).size(),
+            4u);  // ends in CR LF
+}
+
+TEST(OneLinerFilesTest, TheCentringPadAndTheColourOfTheTextLine) {
+  struct Case {
+    std::string text, ansi;
+    bool centred;
+    std::string dat, ans, asc;  // the text line of each file
+  } cases[] = {
+      {std::string(78, 'x'), E + "[0m", true, " " + std::string(78, 'x'),
+       " " + E + "[0m" + std::string(78, 'x'), "  " + std::string(78, 'x')},
+      {"!", E + "[0;1m", true, N(' ', 40) + "!", N(' ', 40) + E + "[0;1m!",
+       N(' ', 41) + "!"},
+      {"Hi", E + "[0;37;1m", false, "Hi", E + "[0;37;1mHi", " Hi"},
+      {"  ", E + "[0;1;30m", false, "  ", E + "[0;1;30m  ", "   "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    OneLinerEntry entry = Entry("Jane Doe", c.text, c.ansi, c.centred);
+    EXPECT_EQ(SplitLines(DatFileBytes(entry))[2], c.dat);
+    EXPECT_EQ(CentredText(entry), c.dat);
+    EXPECT_EQ(SplitLines(AnsFileBytes(entry))[4], c.ans);
+    EXPECT_EQ(SplitLines(AscFileBytes(entry))[4], c.asc);
+  }
+}
+
+// The three files of a directory, and of an entry, side by side.
+std::string FilesIn(const TempDir& dir, const std::string& sub = "") {
+  return dir.Read(sub + "ZORPY1.DAT") + "|" + dir.Read(sub + "ZORPY1.ANS") +
+         "|" + dir.Read(sub + "ZORPY1.ASC");
+}
+std::string FilesOf(const OneLinerEntry& entry) {
+  return DatFileBytes(entry) + "|" + AnsFileBytes(entry) + "|" +
+         AscFileBytes(entry);
+}
+
+// Whether a new open of the lock file can take the lock at once.
+bool LockFree(const TempDir& dir, const std::string& lock = "ZORPY1.LCK") {
+  int fd = open((dir.path() + "/" + lock).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+  close(fd);
+  return free;
+}
+
+struct SaveTest : ::testing::Test {
+  // Saves the entry; the exit code when the run ends, else -1.
+  int Save(const OneLinerEntry& entry) {
+    try {
+      SaveOneLiner(io, log, entry);
+    } catch (const ProgramEnd& end) {
+      return end.exit_code;
+    }
+    return -1;
+  }
+  std::string Files() { return FilesIn(host.dir); }
+
+  FakeHost host;  // 21:15 on the clock
+  Layer io{host.env()};
+  FakeWallLog log{io};
+};
+
+TEST_F(SaveTest, ASaveWritesTheThreeFilesAndTheTwoLogLines) {
+  OneLinerEntry entry = Entry("Jane Doe", "Hello", E + "[0;1m", true);
+  EXPECT_EQ(Save(entry), -1);
+  EXPECT_EQ(Files(), FilesOf(entry));
+  EXPECT_EQ(host.dir.Read("ZORPY1.LOG"),
+            "21:15 - Jane Doe has Written a New ZoRpY/*/oNE \bliNEr..\r\n" +
+                std::string(38, ' ') + "Hello\r\n");
+  EXPECT_EQ(host.dir.List(), (Names{"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT",
+                                    "ZORPY1.LCK", "ZORPY1.LOG"}));
+  EXPECT_TRUE(LockFree(host.dir));
+}
+
+TEST_F(SaveTest, AnAnonymousSaveSignsEveryFileAndTheLogLineAnonymously) {
+  OneLinerEntry entry =
+      Entry(std::string(kAnonymousAuthor), "Boo", E + "[0;34m", false);
+  ASSERT_EQ(Save(entry), -1);
+  const std::string anonymous = "An \"Anonymous\" ZoRpY Person";
+  EXPECT_EQ(SplitLines(host.dir.Read("ZORPY1.DAT"))[0],
+            anonymous + " Wrote This ZoRpY/*/oNE \bliNEr..");
+  EXPECT_EQ(
+      SplitLines(host.dir.Read("ZORPY1.ANS"))[3],
+      E + "[0;1;35m  " + anonymous + " " + E + "[0;1;35mSays" + E + "[0;1m...");
+  EXPECT_EQ(SplitLines(host.dir.Read("ZORPY1.ASC"))[3],
+            " " + anonymous + " Says..");
+  EXPECT_EQ(host.dir.Read("ZORPY1.LOG"),
+            "21:15 - " + anonymous +
+                " has Written a New ZoRpY/*/oNE \bliNEr..\r\nBoo\r\n");
+}
+
+TEST_F(SaveTest, ASecondSaveLeavesNoTraceOfTheFirstButInTheLog) {
+  OneLinerEntry first =
+      Entry("Jane Doe", std::string(70, 'a'), E + "[0;1;32m", true);
+  OneLinerEntry second = Entry("Joe", "b", E + "[0m", false);
+  ASSERT_EQ(Save(first), -1);
+  ASSERT_EQ(Save(second), -1);
+  EXPECT_EQ(Files(), FilesOf(second));
+  std::vector<std::string> lines = SplitLines(host.dir.Read("ZORPY1.LOG"));
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1], CentredText(first));
+  EXPECT_EQ(lines[3], "b");
+}
+
+TEST_F(SaveTest, LinkedFilesAreSavedAtTheirTargetsAndLockedThere) {
+  fs::create_directory(host.dir.path() + "/wall");
+  for (const char* name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC"})
+    fs::create_symlink(std::string("wall/") + name,
+                       host.dir.path() + "/" + name);
+  OneLinerEntry entry = Entry("Jane Doe", "Shared", E + "[0;36m", false);
+  ASSERT_EQ(Save(entry), -1);
+  EXPECT_EQ(FilesIn(host.dir, "wall/"), FilesOf(entry));
+  for (const char* name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC"})
+    EXPECT_TRUE(fs::is_symlink(host.dir.path() + "/" + name)) << name;
+  EXPECT_FALSE(host.dir.Exists("ZORPY1.LCK"));
+  EXPECT_EQ(host.dir.List(), (Names{"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT",
+                                    "ZORPY1.LOG", "wall"}));
+  EXPECT_TRUE(LockFree(host.dir, "wall/ZORPY1.LCK"));
+}
+
+// The descriptors this process has open, to see that a save leaks none.
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry :
+       fs::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+TEST_F(SaveTest, AFailureAtAnyStepEndsTheRunAndLeavesThePreviousOneLinerWhole) {
+  struct Case {
+    FileCall call;
+    const char* name;
+    int error;
+    int code;
+    const char* report;  // the file the one-line report names
+    int nth = 1;
+  } cases[] = {
+      {FileCall::kResolve, "ZORPY1.ASC", ELOOP, 5, "opening ZORPY1.ASC"},
+      {FileCall::kOpen, "ZORPY1.LCK", EACCES, 5, "opening ZORPY1.LCK"},
+      {FileCall::kLock, "ZORPY1.LCK", ENOLCK, 5, "opening ZORPY1.LCK"},
+      {FileCall::kCreateTemp, "ZORPY1.ANS", EACCES, 5, "opening ZORPY1.ANS"},
+      {FileCall::kCreateTemp, "ZORPY1.ASC", EMFILE, 4, "opening ZORPY1.ASC"},
+      {FileCall::kWrite, "ZORPY1.DAT", ENOSPC, 101, "writing ZORPY1.DAT"},
+      {FileCall::kWrite, "ZORPY1.ANS", EIO, 100, "writing ZORPY1.ANS"},
+      {FileCall::kWrite, "ZORPY1.ASC", EFBIG, 101, "writing ZORPY1.ASC"},
+      {FileCall::kWrite, "ZORPY1.LOG", ENOSPC, 101, "writing ZORPY1.LOG"},
+      {FileCall::kWrite, "ZORPY1.LOG", EDQUOT, 101, "writing ZORPY1.LOG", 2},
+      {FileCall::kSync, "ZORPY1.DAT", EIO, 100, "writing ZORPY1.DAT"},
+      {FileCall::kClose, "ZORPY1.ANS", EDQUOT, 101, "closing ZORPY1.ANS"},
+      {FileCall::kClose, "ZORPY1.ASC", EBADF, 5, "closing ZORPY1.ASC"},
+      {FileCall::kRename, "ZORPY1.ANS", EACCES, 5, "closing ZORPY1.ANS"},
+      {FileCall::kRename, "ZORPY1.DAT", EBUSY, 5, "closing ZORPY1.DAT"},
+      {FileCall::kRename, "ZORPY1.ASC", EIO, 100, "closing ZORPY1.ASC"},
+  };
+  OneLinerEntry previous = Entry("Jane Doe", "The old one", E + "[0;35m", true);
+  OneLinerEntry next =
+      Entry("Joe Bloggs", "The new one, never seen", E + "[0m", false);
+  ASSERT_EQ(Save(previous), -1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.report);
+    FakeHost failing;
+    for (const char* name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC"})
+      failing.dir.Write(name, host.dir.Read(name));
+    failing.files.Fail(c.call, c.name, c.error, c.nth);
+    int descriptors = OpenDescriptors();
+    int code = -1;
+    {
+      Layer layer(failing.env());
+      FakeWallLog failing_log(layer);
+      try {
+        SaveOneLiner(layer, failing_log, next);
+      } catch (const ProgramEnd& end) {
+        code = end.exit_code;
+      }
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_EQ(FilesIn(failing.dir), FilesOf(previous));
+    ASSERT_EQ(failing.console.reports.size(), 1u);
+    EXPECT_NE(failing.console.reports[0].find(std::to_string(c.code) + " " +
+                                              c.report),
+              std::string::npos)
+        << failing.console.reports[0];
+    Names left = failing.dir.List();
+    std::erase(left, "ZORPY1.LOG");
+    std::erase(left, "ZORPY1.LCK");
+    EXPECT_EQ(left, (Names{"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT"}))
+        << "temporary files";
+    EXPECT_EQ(OpenDescriptors(), descriptors);
+    EXPECT_TRUE(!failing.dir.Exists("ZORPY1.LCK") || LockFree(failing.dir));
+  }
+}
+
+TEST_F(SaveTest, AFailedFirstSaveLeavesNoOneLinerAtAll) {
+  host.files.Fail(FileCall::kRename, "ZORPY1.ASC", EIO);
+  EXPECT_EQ(Save(Entry("Jane Doe", "First", E + "[0m", false)), 100);
+  EXPECT_FALSE(host.dir.Exists("ZORPY1.ANS"));
+  EXPECT_FALSE(host.dir.Exists("ZORPY1.DAT"));
+  EXPECT_FALSE(host.dir.Exists("ZORPY1.ASC"));
+}
+
+// Saves from many processes at once into one directory, each process with its
+// own files and log: every save holds the lock from its first log line to its
+// last rename, so the log pairs its lines and the files are the last pair's.
+TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
+  constexpr int kNodes = 24, kSavesEach = 3;
+  TempDir dir;
+  auto entry_of = [](int node, int save) {
+    std::string name = "Node " + std::to_string(node);
+    std::string text = "Save " + std::to_string(save) + " from node " +
+                       std::to_string(node) + " " +
+                       std::string(node + 10 * save, '=');
+    return Entry(name, text, E + "[0;3" + std::to_string(node % 8) + "m",
+                 node % 2 == 0);
+  };
+
+  int start[2];
+  ASSERT_EQ(pipe(start), 0);
+  std::vector<pid_t> children;
+  for (int node = 0; node < kNodes; ++node) {
+    pid_t pid = fork();
+    if (pid == 0) {
+      close(start[1]);
+      char byte;
+      int code = read(start[0], &byte, 1) == 0 ? 0 : 3;  // waits for the start
+      {
+        FakeClock clock;
+        FakeConsoleDevice console(&clock);
+        FakeLine line(&clock);
+        FakeSpeaker speaker;
+        PosixFiles files(dir.path());
+        Layer layer(Env{&clock, &files, &line, &console, &speaker});
+        FakeWallLog node_log(layer);
+        try {
+          for (int save = 0; save < kSavesEach; ++save)
+            SaveOneLiner(layer, node_log, entry_of(node, save));
+        } catch (const ProgramEnd& end) {
+          code = end.exit_code;
+        }
+      }
+      _exit(code);
+    }
+    ASSERT_GT(pid, 0);
+    children.push_back(pid);
+  }
+  close(start[0]);
+  close(start[1]);  // all start together
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+
+  std::vector<std::string> lines = SplitLines(dir.Read("ZORPY1.LOG"));
+  ASSERT_EQ(lines.back(), "");
+  lines.pop_back();
+  ASSERT_EQ(lines.size(), 2u * kNodes * kSavesEach);
+  std::set<std::pair<int, int>> seen;
+  OneLinerEntry last;
+  for (size_t i = 0; i < lines.size(); i += 2) {
+    // Which save the pair says it is; then its lines must be exactly that
+    // save's.
+    int node = std::atoi(
+        lines[i].substr(std::min<size_t>(13, lines[i].size())).c_str());
+    size_t save_at = lines[i + 1].find("Save ");
+    ASSERT_NE(save_at, std::string::npos) << lines[i + 1];
+    int save = lines[i + 1][save_at + 5] - '0';
+    EXPECT_EQ(lines[i], "21:15 - Node " + std::to_string(node) +
+                            " has Written a New ZoRpY/*/oNE \bliNEr..");
+    last = entry_of(node, save);
+    EXPECT_EQ(lines[i + 1], CentredText(last)) << "line " << i + 1;
+    EXPECT_TRUE(seen.insert({node, save}).second) << lines[i + 1];
+  }
+  EXPECT_EQ(seen.size(), size_t{kNodes * kSavesEach});
+  EXPECT_EQ(FilesIn(dir), FilesOf(last));
+  EXPECT_EQ(dir.List(), (Names{"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT",
+                               "ZORPY1.LCK", "ZORPY1.LOG"}));
+}
+
+}  // namespace
+}  // namespace zorpy
