@@ -8,6 +8,7 @@
 #include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/key_input.h"
+#include "io/line_input.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
 #include "io/text.h"
@@ -231,6 +232,24 @@ TEST_F(GuardTest, ALostCarrierEndsWithALineOnTheLocalScreenOnly) {
   int row = io.screen.CursorRow() - 1;
   EXPECT_EQ(io.screen.RowText(row).substr(0, 16), "* Lost Carrier! ");
   EXPECT_EQ(io.screen.At(1, row).attr, 16 + 12);  // light red, the background kept
+}
+
+TEST_F(GuardTest, ACarrierLostWhileTheCallerTypesALineEndsTheRunThere) {
+  Open(3600);
+  host.line.SendAt(opened_ms + 1'000, "hel");
+  host.line.DropCarrierAt(opened_ms + 3'000);
+  try {
+    InputLine(io, 40, false);
+    ADD_FAILURE() << "the line was read to its end";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 0);
+  }
+  EXPECT_EQ(Sent(), "hel");  // the echo, and nothing after it
+  EXPECT_EQ(host.line.events, std::vector<std::string>{"init"});
+  int row = io.screen.CursorRow() - 1;
+  EXPECT_EQ(io.screen.RowText(row - 1).substr(0, 4), "hel ");
+  EXPECT_EQ(io.screen.RowText(row).substr(0, 16), "* Lost Carrier! ");
+  EXPECT_EQ(io.screen.At(1, row).attr, 12);
 }
 
 }  // namespace
