@@ -1,8 +1,9 @@
-# A thin front over CMake. The README's two commands: `make demo`, `make test`.
+# A thin front over CMake. The README's two commands: `make demo`, `make test`;
+# `make bench` builds and runs the benchmarks.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test demo clean
+.PHONY: all build test bench demo clean
 
 all: build
 
@@ -14,6 +15,10 @@ build: $(BUILD)/CMakeCache.txt
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
+	@for b in $(BUILD)/bench_*; do $$b || exit 1; done
 
 # Starts the door in local mode on a scratch node directory.
 NODE := $(BUILD)/node

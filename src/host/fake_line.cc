@@ -1,6 +1,7 @@
 #include "host/fake_line.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace zorpy {
 
@@ -20,7 +21,7 @@ void FakeLine::SendAt(int64_t at_ms, std::string_view bytes) {
 }
 
 bool FakeLine::Initialise() {
-  events.push_back("init");
+  Note("init");
   return answers;
 }
 
@@ -54,12 +55,17 @@ uint8_t FakeLine::Receive() {
 
 void FakeLine::SetDtr(bool raise) {
   dtr = raise;
-  events.push_back(raise ? "dtr 1" : "dtr 0");
+  Note(raise ? "dtr 1" : "dtr 0");
 }
 
 void FakeLine::Purge() {
-  events.push_back("purge");
+  Note("purge");
   while (DataWaiting()) input_.pop_front();
+}
+
+void FakeLine::Note(std::string event) {
+  events.push_back(std::move(event));
+  event_ms.push_back(clock_->now_ms());
 }
 
 }  // namespace zorpy

@@ -35,19 +35,22 @@ class FakeLine : public Line {
   bool CarrierPresent() override;
   uint8_t Receive() override;
   void SetDtr(bool raise) override;
-  void Drain() override { events.push_back("drain"); }
+  void Drain() override { Note("drain"); }
   void Purge() override;
-  void Release() override { events.push_back("release"); }
+  void Release() override { Note("release"); }
 
   bool answers = true;
   std::string identity = "fake line";
   bool dtr = true;
   std::string sent;                 // every byte the door sent, in order
   std::vector<std::string> events;  // "init", "dtr 0", "dtr 1", "drain", "purge", "release"
+  std::vector<int64_t> event_ms;    // the virtual time of each event
   int write_outs = 0;
   int status_calls = 0;  // DataWaiting and CarrierPresent
 
  private:
+  void Note(std::string event);
+
   struct Byte {
     int64_t at_ms;
     uint8_t value;

@@ -94,9 +94,15 @@ void LocalConsole::PutCells(int column, int row, std::string_view text,
   size_t index = static_cast<size_t>((row - 1) * kScreenColumns + (column - 1));
   for (char c : text) {
     if (index >= cells_.size()) break;
-    cells_[index++] = Cell{static_cast<uint8_t>(c), attr};
+    Cell cell{static_cast<uint8_t>(c), attr};
+    // The status fields are rewritten on every pass of the key wait; only a
+    // real change needs painting.
+    if (cells_[index] != cell) {
+      cells_[index] = cell;
+      ++version_;
+    }
+    ++index;
   }
-  ++version_;
 }
 
 std::string LocalConsole::RowText(int row) const {

@@ -97,5 +97,15 @@ TEST(LocalConsoleTest, ScrollKeepsCellsOutsideANarrowWindow) {
   EXPECT_EQ(screen.RowText(2).substr(0, 6), "      ");
 }
 
+TEST(LocalConsoleTest, RewritingTheSameCellsIsNoChange) {
+  LocalConsole screen;
+  screen.PutCells(65, 25, "0:00", 27);
+  uint64_t version = screen.version();
+  screen.PutCells(65, 25, "0:00", 27);
+  EXPECT_EQ(screen.version(), version);
+  screen.PutCells(65, 25, "0:16", 27);
+  EXPECT_NE(screen.version(), version);
+}
+
 }  // namespace
 }  // namespace zorpy

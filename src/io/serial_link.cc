@@ -1,5 +1,7 @@
 #include "io/serial_link.h"
 
+#include <string>
+
 #include "io/open_link.h"
 #include "io/status_line.h"
 #include "io/text.h"
@@ -16,7 +18,9 @@ void WakeDriver(Layer& io) {
                   colour);
   io.settings.LocalBell = false;
   if (io.env.line->Initialise()) {
-    io.state.DriverName = Fit(io.env.line->Identity(), kDriverNameWidth);
+    // The identity is a NUL-terminated text, kept to the field's width.
+    std::string identity = io.env.line->Identity();
+    io.state.DriverName = Fit(identity.substr(0, identity.find('\0')), kDriverNameWidth);
     if (row > 0)
       PutScreenText(io, 1, row, PadRight(" Driver: " + io.state.DriverName, 80),
                     colour);
@@ -27,7 +31,8 @@ void WakeDriver(Layer& io) {
 }
 
 void SetDtr(Layer& io, bool raise) {
-  if (io.Remote()) io.env.line->SetDtr(raise);
+  // The line is not touched before OpenLink has taken it.
+  if (io.Remote() && io.state.LayerReady) io.env.line->SetDtr(raise);
 }
 
 void FlushOutput(Layer& io) {

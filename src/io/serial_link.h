@@ -20,6 +20,7 @@ struct LinkFlags {
 // off, the line taken (LastError 2 when it does not answer), a 1 s pause.
 void WakeDriver(Layer& io);
 
+// Raises or lowers DTR; nothing in local mode or before OpenLink.
 void SetDtr(Layer& io, bool raise);
 // Waits until everything queued for the caller has gone (after ReadyCheck).
 void FlushOutput(Layer& io);

@@ -1,0 +1,73 @@
+// A whole visit of a caller on the line, in-process on virtual time.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "host/fake_host.h"
+
+namespace zorpy {
+namespace {
+
+constexpr std::string_view kCursorRequest = "\x1b[6n\b\b\b\b";
+
+struct RemoteVisitTest : ::testing::Test {
+  // The board says the caller has ANSI; the door asks the terminal itself.
+  void SetUp() override {
+    host.dir.Write("DORINFO1.DEF",
+                   "THE DEMO BOARD\r\nJOHN\r\nSYSOP\r\nCOM1\r\n2400\r\n0\r\nJANE\r\nDOE\r\n"
+                   "SPRINGFIELD\r\n1\r\n100\r\n60\r\n");
+  }
+  // The caller presses `key` every two seconds from `from_ms` on, as one
+  // answering each prompt of the visit, until the door has quit.
+  void KeepPressing(std::string_view key, int64_t from_ms) {
+    for (int i = 0; i < 60; ++i) host.line.SendAt(from_ms + i * 2000, key);
+  }
+
+  FakeHost host;
+};
+
+TEST_F(RemoteVisitTest, AnAnsiCallerIsAskedFirstThenQuitsWithTheLineUp) {
+  // The terminal answers the request just after the line's one-second wake.
+  host.line.SendAt(1010, "\x1b[12;40R");
+  KeepPressing("q", 5000);
+  EXPECT_EQ(RunDoor(host.env()), 0);
+  const std::string& sent = host.line.sent;
+  EXPECT_TRUE(sent.starts_with(std::string(kCursorRequest) +
+                              "\x1b[2J\x1b[1;32;40mANSi Detected!\r\n"))
+      << ::testing::PrintToString(sent.substr(0, 40));
+  EXPECT_NE(sent.find("Your Selection, ZoRpYbOy : "), std::string::npos);
+  EXPECT_TRUE(host.line.dtr);
+  ASSERT_GE(host.line.events.size(), 3u);
+  EXPECT_EQ(host.line.events.front(), "init");
+  EXPECT_EQ(std::vector<std::string>(host.line.events.end() - 2, host.line.events.end()),
+            (std::vector<std::string>{"drain", "release"}));
+  for (const std::string& event : host.line.events) EXPECT_NE(event, "dtr 0");
+  EXPECT_NE(host.dir.Read("ZORPY1.LOG").find("Fired Up by Jane Doe at 2400 BPS"),
+            std::string::npos);
+}
+
+TEST_F(RemoteVisitTest, ACallerWhoseTerminalDoesNotAnswerGetsPlainText) {
+  KeepPressing("q", 5000);
+  EXPECT_EQ(RunDoor(host.env()), 0);
+  const std::string& sent = host.line.sent;
+  std::string banner = std::string(kCursorRequest) + "\x1b[2JANSi NOT Detected!\r\n";
+  EXPECT_TRUE(sent.starts_with(banner)) << ::testing::PrintToString(sent.substr(0, 40));
+  EXPECT_EQ(sent.find("\x1b[", banner.size()), std::string::npos)
+      << "no ANSI codes after the banner";
+  EXPECT_NE(sent.find("Your Selection, ZoRpYbOy : "), std::string::npos);
+}
+
+TEST_F(RemoteVisitTest, ACarrierDropWhileTheDoorWaitsEndsTheVisitWithoutTheDriver) {
+  host.line.SendAt(1010, "\x1b[12;40R");
+  host.line.DropCarrierAt(60000);
+  host.console.keep_screens = true;
+  EXPECT_EQ(RunDoor(host.env()), 0);
+  EXPECT_TRUE(host.console.EverShowed("* Lost Carrier!"));
+  EXPECT_EQ(host.line.events, std::vector<std::string>{"init"})
+      << "no drain or release on a dead line";
+}
+
+}  // namespace
+}  // namespace zorpy

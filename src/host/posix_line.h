@@ -1,0 +1,95 @@
+// The caller's line on POSIX: the door's standard input and output, whatever
+// they are (a socket, a pseudo-terminal or serial tty, or a pair of pipes),
+// in the serial driver's terms. Nothing touches the descriptors before
+// Initialise; a terminal put in raw mode gets its settings back at Release and
+// when the line is destroyed. A vanished caller is a lost carrier, never a
+// crash or an endless wait on a dead descriptor.
+#ifndef ZORPY_HOST_POSIX_LINE_H_
+#define ZORPY_HOST_POSIX_LINE_H_
+
+#include <termios.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/line.h"
+
+namespace zorpy {
+
+class PosixClock;
+
+class PosixLine : public Line {
+ public:
+  // `in_fd` carries the caller's bytes and `out_fd` the door's (0 and 1 for a
+  // board's door). `clock`, when given, wakes its waits for the caller's bytes
+  // once the line is initialised (and stops when the line is gone).
+  PosixLine(int in_fd, int out_fd, PosixClock* clock);
+  ~PosixLine() override;
+  PosixLine(const PosixLine&) = delete;
+  PosixLine& operator=(const PosixLine&) = delete;
+
+  // Answers when both descriptors are open.
+  bool Initialise() override;
+  // "POSIX line driver: socket", "... tty /dev/pts/3", "... pipe".
+  std::string Identity() override { return identity_; }
+  void Transmit(std::string_view bytes) override;
+  void WriteOut() override;
+  bool DataWaiting() override;
+  bool CarrierPresent() override;
+  uint8_t Receive() override;
+  // A tty's DTR line; lowering shuts a socket down and closes a pipe.
+  void SetDtr(bool raise) override;
+  void Drain() override;
+  void Purge() override;
+  void Release() override;
+
+ private:
+  enum class Kind { kSocket, kTty, kPipe };
+  struct SavedTerminal {
+    int fd;
+    struct termios settings;
+  };
+
+  bool InUse() const { return initialised_ && !released_; }
+  // The descriptor the clock's waits are to wake for, or -1.
+  int WatchedFd() const;
+  void MakeRaw(int fd);
+  void RestoreTerminals();
+  // Reads what the caller has sent so far into the input buffer, without
+  // waiting; an end of file, a hang-up or a read error loses the carrier.
+  void Fill();
+  bool Buffered() const { return in_pos_ < in_.size(); }
+  // Waits until the output descriptor takes more; false when the carrier went.
+  bool WaitForRoom();
+  void LoseCarrier();
+  void CloseOutput();
+  void WaitForSendQueue();
+
+  int in_fd_;
+  int out_fd_;
+  PosixClock* clock_;
+  bool initialised_ = false;
+  bool released_ = false;
+  bool carrier_ = false;
+  bool output_closed_ = false;  // DTR lowered on a socket or a pipe
+  Kind kind_ = Kind::kPipe;
+  bool in_socket_ = false;
+  bool out_socket_ = false;
+  int tty_fd_ = -1;    // the terminal for DTR, drain and purge
+  int modem_fd_ = -1;  // a terminal whose DCD line is the carrier
+  std::string identity_ = "POSIX line driver";
+  std::vector<SavedTerminal> saved_;
+  std::string out_;  // queued for the caller
+  std::string in_;   // received, not yet taken from in_pos_ on
+  size_t in_pos_ = 0;
+  // What the clock's watch reaches the line by; it expires with the line.
+  std::shared_ptr<PosixLine*> self_ = std::make_shared<PosixLine*>(this);
+};
+
+}  // namespace zorpy
+
+#endif  // ZORPY_HOST_POSIX_LINE_H_
