@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all build test bench demo clean
+.PHONY: all build test bench demo pictures clean
 
 all: build
 
@@ -28,6 +28,18 @@ demo: build
 	  'The Demo Board' 'Demo' 'Sysop' 'COM0' '0' '0' 'Jane' 'Doe' \
 	  'Springfield' '1' '100' '60' > $(NODE)/DORINFO1.DEF
 	cd $(NODE) && exec ../zorpy
+
+# The README's pictures: what an ANSI caller receives and what the sysop's
+# screen shows, rendered by ansilove (Debian package ansilove) into doc/.
+PICTURES := $(BUILD)/pictures
+pictures: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target zorpy_screenshots
+	@mkdir -p $(PICTURES) doc
+	$(BUILD)/zorpy_screenshots $(PICTURES)
+	for name in title menu reader; do \
+	  ansilove -q -o doc/$$name.png $(PICTURES)/$$name.ans && \
+	  ansilove -q -t bin -c 80 -o doc/$$name-local.png $(PICTURES)/$$name-local.bin || exit 1; \
+	done
 
 clean:
 	rm -rf $(BUILD)

@@ -3,6 +3,7 @@
 #include "door/date_text.h"
 #include "door/endings.h"
 #include "door/main_menu.h"
+#include "door/title_screen.h"
 #include "io/ansi_detect.h"
 #include "io/console_output.h"
 #include "io/door_init.h"
@@ -72,6 +73,7 @@ int RunDoor(const Env& env) {
   Door door(io);
   try {
     StartDoor(door);
+    TitleScreen(door);
     MainMenu(door);
     QuitToBbs(door);
   } catch (const ProgramEnd& end) {

@@ -65,7 +65,7 @@ TEST_F(DoorTest, WithoutEmulationTheLocalBannerKeepsTheCurrentColour) {
 TEST_F(DoorTest, AWholeLocalVisitAnswersAWrongKeyAndQuitsWithCodeZero) {
   DropFile("0", "1");
   host.console.keep_screens = true;
-  host.console.Type("xq");
+  host.console.TypeAt(2000, " xq");  // after the title's purge: its key, then the menu's
   EXPECT_EQ(Run(), 0);
   EXPECT_TRUE(host.console.EverShowed(std::string(22, ' ') +
                                       "Your Selection, ZoRpYbOy : Huh?"));

@@ -3,11 +3,14 @@
 #include <string>
 
 #include "door/endings.h"
+#include "door/menu_screen.h"
 #include "io/console_output.h"
 #include "io/credit_line.h"
+#include "io/display_file.h"
 #include "io/key_input.h"
 #include "io/text.h"
 #include "wall/composer.h"
+#include "wall/reader.h"
 
 namespace zorpy {
 
@@ -23,6 +26,8 @@ void MainMenu(Door& door) {
   Layer& io = door.io;
   do {
     ClearScreen(io);
+    ShowFile(io, "ZORMENU");
+    if (io.state.LastError == kFileNotFound) BuiltInMenu(io);
     SetColor(io, 8);
     SayLine(io, CenterText(kCreditLine, 80));
     SayLine(io, "");
@@ -33,11 +38,14 @@ void MainMenu(Door& door) {
       case 'L':
         LogOff(door);
         break;
-      case 'Q':
-      case '?':
+      case 'R':
+        ReadOneLiner(door.Visit());
         break;
       case 'W':
         ComposeOneLiner(door.Visit());
+        break;
+      case 'Q':
+      case '?':
         break;
       default:
         Say(io, "Huh?");

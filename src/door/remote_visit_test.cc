@@ -65,7 +65,8 @@ TEST_F(RemoteVisitTest, ACarrierDropWhileTheDoorWaitsEndsTheVisitWithoutTheDrive
   host.console.keep_screens = true;
   EXPECT_EQ(RunDoor(host.env()), 0);
   EXPECT_TRUE(host.console.EverShowed("* Lost Carrier!"));
-  EXPECT_EQ(host.line.events, std::vector<std::string>{"init"})
+  // The purge is the title screen's, which throws away keys typed ahead.
+  EXPECT_EQ(host.line.events, (std::vector<std::string>{"init", "purge"}))
       << "no drain or release on a dead line";
 }
 

@@ -1,0 +1,91 @@
+#include "io/ansi_detect.h"
+
+#include <gtest/gtest.h>
+
+#include "host/fake_host.h"
+#include "io/key_input.h"
+#include "io/open_link.h"
+
+namespace zorpy {
+namespace {
+
+struct AnsiDetectTest : ::testing::Test {
+  void SetUp() override {
+    io.info.BaudRate = 2400;
+    io.info.TimeLeft = 3600;
+    OpenLink(io, 25);
+    host.line.sent.clear();
+    start_ms = host.clock.now_ms();
+  }
+  int64_t Elapsed() const { return host.clock.now_ms() - start_ms; }
+
+  FakeHost host;
+  Layer io{host.env()};
+  int64_t start_ms = 0;
+};
+
+TEST_F(AnsiDetectTest, ATerminalIsGivenAboutTwoAndAHalfSecondsToAnswer) {
+  struct Case {
+    const char* what;
+    int64_t delay_ms;  // negative: never answers
+    bool ansi;
+    int64_t least_ms, most_ms;
+  } cases[] = {
+      {"at once", 0, true, 0, 5},
+      {"after a second", 1000, true, 1000, 1005},
+      {"just in time", 2490, true, 2490, 2495},
+      {"never", -1, false, 2500, 2502},
+  };
+  for (const Case& c : cases) {
+    FakeHost other;
+    Layer layer(other.env());
+    layer.info.BaudRate = 2400;
+    layer.info.TimeLeft = 3600;
+    OpenLink(layer, 25);
+    other.line.sent.clear();
+    if (c.delay_ms >= 0) other.line.AnswerCursorRequests(c.delay_ms);
+    int64_t start = other.clock.now_ms();
+    EXPECT_EQ(DetectAnsi(layer), c.ansi) << c.what;
+    int64_t elapsed = other.clock.now_ms() - start;
+    EXPECT_GE(elapsed, c.least_ms) << c.what;
+    EXPECT_LE(elapsed, c.most_ms) << c.what;
+    EXPECT_EQ(other.line.sent, "\x1b[6n\b\b\b\b") << c.what;
+    EXPECT_TRUE(layer.settings.TimeSlicing) << c.what;
+    EXPECT_EQ(other.clock.sleeps(), std::vector<int>{1000}) << c.what;  // the driver's wake-up only
+  }
+}
+
+TEST_F(AnsiDetectTest, TheThreeMarksCountInAnyOrderAndWhatFollowsIsLeft) {
+  host.line.Send(
+      "R..[..\x1b"
+      "after");
+  EXPECT_TRUE(DetectAnsi(io));
+  EXPECT_EQ(PollKey(io), 'a');
+  EXPECT_LT(Elapsed(), 5);
+}
+
+TEST_F(AnsiDetectTest, AnAnswerWithoutItsRIsNotAnsi) {
+  host.line.Send("\x1b[12;40");
+  EXPECT_FALSE(DetectAnsi(io));
+  EXPECT_GE(Elapsed(), 2490);
+}
+
+TEST_F(AnsiDetectTest, EveryPollCountsAsAKeySoTheWaitNeverTimesOut) {
+  io.settings.IdleLimit = 2;  // shorter than the wait
+  EXPECT_FALSE(DetectAnsi(io));
+  EXPECT_EQ(io.state.IdleSeconds, 0);
+  EXPECT_TRUE(io.state.Running);
+}
+
+TEST(AnsiDetectNotReady, BeforeOpenLinkTheAnswerIsNoAndNothingIsSent) {
+  FakeHost host;
+  Layer io(host.env());
+  io.info.BaudRate = 2400;
+  host.line.AnswerCursorRequests(0);
+  EXPECT_FALSE(DetectAnsi(io));
+  EXPECT_EQ(io.state.LastError, kNotOpen);
+  EXPECT_TRUE(host.line.sent.empty());
+}
+
+}  // namespace
+}  // namespace zorpy

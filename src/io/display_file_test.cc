@@ -1,0 +1,292 @@
+#include "io/display_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <random>
+#include <vector>
+
+#include "host/fake_host.h"
+#include "io/open_link.h"
+#include "io/program_end.h"
+
+namespace zorpy {
+namespace {
+
+// A remote caller with the status line off, so that the screen is whole; the
+// lines the door writes are caught through LineFilter.
+struct DisplayFileTest : ::testing::Test {
+  void Open(uint8_t emulation) {
+    io.info.Emulation = emulation;
+    io.info.BaudRate = 2400;
+    OpenLink(io, 0);
+    host.line.sent.clear();
+    io.settings.LineFilter = [this](std::string line) {
+      lines.push_back(line);
+      return line;
+    };
+  }
+  std::string Row(int row) { return io.screen.RowText(row); }
+
+  FakeHost host;
+  Layer io{host.env()};
+  std::vector<std::string> lines;
+};
+
+std::string Spaces(int n) { return std::string(static_cast<size_t>(n), ' '); }
+
+TEST_F(DisplayFileTest, EachEmulationFallsBackToPlainerVersions) {
+  // Each version holds its own colour code and its name; a version shown in
+  // its own mode colours its name, one shown plain shows the code as text.
+  const std::string ans = "\x1b[1;31mANS",
+                    avt =
+                        "\x16\x01\x0c"
+                        "AVT",
+                    asc = "\x1b[1;31mASC", msg = "MSG";
+  struct Case {
+    uint8_t emulation;
+    std::vector<std::string_view> present;
+    std::string_view sent;   // empty: nothing shown, LastError 9
+    std::string_view local;  // the start of row 1
+  } cases[] = {
+      {kPlain, {".ANS", ".AVT", ".ASC", ".MSG"}, asc, asc},
+      {kPlain, {".ANS", ".AVT", ".MSG"}, msg, msg},
+      {kPlain, {".ANS", ".AVT"}, "", ""},
+      {kAnsi, {".ANS", ".AVT", ".ASC", ".MSG"}, ans, "ANS"},
+      {kAnsi, {".AVT", ".ASC", ".MSG"}, asc, asc},
+      {kAnsi, {".AVT", ".MSG"}, msg, msg},
+      {kAnsi, {".AVT"}, "", ""},
+      {kAvatar, {".ANS", ".AVT", ".ASC", ".MSG"}, avt, "AVT"},
+      {kAvatar, {".ANS", ".ASC", ".MSG"}, asc, asc},
+      {kAvatar, {".ANS", ".MSG"}, msg, msg},
+      {kAvatar, {".ANS"}, "", ""},
+      {3, {".ANS", ".AVT", ".ASC", ".MSG"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    FakeHost other;
+    Layer layer(other.env());
+    layer.info.Emulation = c.emulation;
+    layer.info.BaudRate = 2400;
+    OpenLink(layer, 0);
+    other.line.sent.clear();
+    for (std::string_view extension : c.present) {
+      std::string_view bytes = extension == ".ANS"   ? ans
+                               : extension == ".AVT" ? avt
+                               : extension == ".ASC" ? asc
+                                                     : msg;
+      other.dir.Write("ZORMENU" + std::string(extension), bytes);
+    }
+    ShowFile(layer, "ZORMENU");
+    std::string what =
+        std::to_string(c.emulation) + " with " + std::to_string(c.present.size()) + " versions";
+    EXPECT_EQ(layer.state.LastError, c.sent.empty() ? kFileNotFound : kOk) << what;
+    EXPECT_EQ(other.line.sent, c.sent) << what;
+    EXPECT_EQ(layer.screen.RowText(1).substr(0, c.local.size()), c.local) << what;
+    if (c.sent.empty()) {
+      EXPECT_EQ(layer.screen.RowText(1), Spaces(80)) << what;
+    }
+  }
+}
+
+TEST_F(DisplayFileTest, TheBaseNameIsCutAtItsFirstDotAndFoundIgnoringCase) {
+  Open(kPlain);
+  host.dir.Write("zormenu.asc", "menu");
+  ShowFile(io, "ZorMenu.ans.old");
+  EXPECT_EQ(io.state.LastError, kOk);
+  EXPECT_EQ(host.line.sent, "menu");
+}
+
+TEST_F(DisplayFileTest, AnEmptyFileIsFoundAndShowsNothing) {
+  Open(kAnsi);
+  host.dir.Write("ZORPY1.ASC", "");
+  host.dir.Write("ZORPY1.MSG", "not this one");
+  ShowFile(io, "ZORPY1");
+  EXPECT_EQ(io.state.LastError, kOk);
+  EXPECT_TRUE(host.line.sent.empty());
+  EXPECT_EQ(Row(1), Spaces(80));
+}
+
+TEST_F(DisplayFileTest, BeforeOpenLinkNoFileIsTried) {
+  host.dir.Write("ZORPY1.ASC", "x");
+  ShowFile(io, "ZORPY1");
+  EXPECT_EQ(io.state.LastError, kNotOpen);
+  EXPECT_EQ(host.files.Calls(FileCall::kOpen), 0);
+}
+
+TEST_F(DisplayFileTest, LinesAreCutOnCrLfAndLfCrAndTheLastNeedsNoLineEnd) {
+  Open(kPlain);
+  host.dir.Write("ZORPY1.ASC",
+                 "one\r\ntwo\n\rthree\rX\nY\x1a"
+                 "after");
+  ShowFile(io, "ZORPY1");
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two",
+                                             "three\rX\nY\x1a"
+                                             "after"}));
+  EXPECT_EQ(host.line.sent,
+            "one\r\ntwo\r\nthree\rX\nY\x1a"
+            "after");
+  EXPECT_EQ(Row(1).substr(0, 4), "one ");
+  EXPECT_EQ(Row(2).substr(0, 4), "two ");
+  EXPECT_EQ(Row(3).substr(0, 6), "Xhree ");
+  EXPECT_EQ(Row(4).substr(0, 9),
+            " Y\x1a"
+            "after ");
+  EXPECT_EQ(io.screen.CursorColumn(), 9);  // no line end after the last line
+}
+
+TEST_F(DisplayFileTest, ALongCodedLineIsSplitBeforeACodeAndNeverInsideOne) {
+  const std::string a(229, 'a'), sgr = "\x1b[1;31m";
+  struct Case {
+    const char* what;
+    uint8_t emulation;
+    std::string line;
+    std::vector<size_t> lengths;  // of the lines written
+  } cases[] = {
+      {"ESC [ at byte 230", kAnsi, a + sgr + std::string(64, 'b'), {229, 71}},
+      {"no ESC [ after byte 199", kAnsi, std::string(300, 'b'), {255, 45}},
+      {"a plain line is never split", kPlain, a + sgr + std::string(64, 'b'), {255, 45}},
+      {"a code that starts before byte 200 stays whole",
+       kAnsi,
+       std::string(195, 'a') + sgr + std::string(98, 'b'),
+       {255, 45}},
+      {"ESC as byte 255", kAnsi, std::string(254, 'a') + sgr + "b", {254, 8}},
+      {"^V ^H at bytes 230 and 231",
+       kAvatar,
+       std::string(229, 'a') + "\x16\x08\x05\x05" + std::string(67, 'b'),
+       {229, 71}},
+      {"^V as byte 255", kAvatar, std::string(254, 'a') + "\x16\x08\x05\x05", {254, 4}},
+      {"^Y with its operands beyond byte 255",
+       kAvatar,
+       std::string(253, 'a') + "\x19-\x05",
+       {253, 3}},
+  };
+  for (const Case& c : cases) {
+    FakeHost other;
+    Layer layer(other.env());
+    layer.info.Emulation = c.emulation;
+    layer.info.BaudRate = 2400;
+    OpenLink(layer, 0);
+    other.line.sent.clear();
+    std::vector<std::string> written;
+    layer.settings.LineFilter = [&](std::string line) {
+      written.push_back(line);
+      return line;
+    };
+    other.dir.Write("LONG.ANS", c.line);
+    ShowOneFile(layer, "LONG.ANS", c.emulation);
+    std::vector<size_t> lengths;
+    for (const std::string& line : written) lengths.push_back(line.size());
+    EXPECT_EQ(lengths, c.lengths) << c.what;
+    EXPECT_EQ(other.line.sent, c.line) << c.what;
+    // Every code reached the local screen whole: none shows as text.
+    std::string screen;
+    for (int row = 1; row <= 25; ++row) screen += layer.screen.RowText(row);
+    if (c.emulation != kPlain) {
+      EXPECT_EQ(screen.find_first_of("\x1b\x16\x19"), std::string::npos) << c.what;
+    }
+  }
+}
+
+TEST_F(DisplayFileTest, AvatarOperandsThatLookLikeALineEndDoNotEndTheLine) {
+  Open(kAvatar);
+  host.dir.Write("ZORPY1.AVT", "\x16\x08\r\nX\r\nY");
+  ShowFile(io, "ZORPY1");
+  EXPECT_EQ(lines, (std::vector<std::string>{"\x16\x08\r\nX", "Y"}));
+  EXPECT_EQ(host.line.sent, "\x16\x08\r\nX\r\nY");
+  EXPECT_EQ(io.screen.At(10, 13).ch, 'X');
+  EXPECT_EQ(io.screen.At(1, 14).ch, 'Y');
+}
+
+TEST_F(DisplayFileTest, TheColourStateRunsOnAfterTheFile) {
+  Open(kAnsi);
+  host.dir.Write("ZORPY1.ANS", "\x1b[0;1;35mA\r\n\x1b[44m");
+  ShowFile(io, "ZORPY1");
+  EXPECT_EQ(io.screen.At(1, 1), (Cell{'A', 13}));
+  EXPECT_EQ(io.screen.attribute, 0x1D);
+  EXPECT_TRUE(io.state.BoldOn);
+}
+
+TEST_F(DisplayFileTest, AReadErrorEndsTheRunWithTheDosNumber) {
+  Open(kAnsi);
+  host.dir.Write("ZORPY1.ANS", "abc");
+  host.files.Fail(FileCall::kRead, "ZORPY1.ANS", EIO);
+  try {
+    ShowFile(io, "ZORPY1");
+    FAIL() << "the run went on";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 100);
+  }
+  ASSERT_EQ(host.console.reports.size(), 1u);
+  EXPECT_NE(host.console.reports[0].find("ZORPY1.ANS"), std::string::npos);
+  EXPECT_EQ(host.files.Calls(FileCall::kClose, "ZORPY1.ANS"), 1);
+}
+
+TEST_F(DisplayFileTest, AFileThatShrinksOrGrowsWhileShownStopsAtItsEnd) {
+  // The first lines come from the first block read; the file changes then.
+  std::string line = std::string(78, 'x') + "\r\n";
+  std::string file;
+  while (file.size() < 300 * 1024) file += line;
+  for (bool shrink : {true, false}) {
+    FakeHost other;
+    Layer layer(other.env());
+    layer.info.BaudRate = 2400;
+    OpenLink(layer, 0);
+    other.line.sent.clear();
+    other.dir.Write("ZORPY1.ASC", file);
+    bool changed = false;
+    layer.settings.LineFilter = [&](std::string text) {
+      if (!changed) other.dir.Write("ZORPY1.ASC", shrink ? "" : file + file);
+      changed = true;
+      return text;
+    };
+    ShowFile(layer, "ZORPY1");
+    EXPECT_EQ(layer.state.LastError, kOk);
+    if (shrink) {
+      EXPECT_LT(other.line.sent.size(), file.size());
+      EXPECT_TRUE(file.starts_with(other.line.sent));
+    } else {
+      EXPECT_EQ(other.line.sent, file);
+    }
+  }
+}
+
+TEST_F(DisplayFileTest, AFiveMegabyteFileIsShownWhole) {
+  // Rows of coloured blocks, as ANSI art has them.
+  std::string row;
+  for (int i = 0; i < 16; ++i)
+    row += "\x1b[" + std::to_string(30 + i % 8) + ";" + std::to_string(40 + (i + 3) % 8) +
+           "m\xdb\xdb\xb1\xb0";
+  row += "\x1b[0m\r\n";
+  std::string file;
+  while (file.size() < 5 * 1024 * 1024) file += row;
+  Open(kAnsi);
+  host.dir.Write("BIG.ANS", file);
+  ShowOneFile(io, "BIG.ANS", kAnsi);
+  EXPECT_EQ(io.state.LastError, kOk);
+  EXPECT_EQ(host.line.sent.size(), file.size());
+  EXPECT_TRUE(host.line.sent == file);
+  EXPECT_EQ(io.screen.attribute, 7);
+}
+
+TEST_F(DisplayFileTest, AnyBytesAtAllAreShownWithoutReadingPastALine) {
+  // Noise rich in codes and line ends; each pair of line-end bytes reaches
+  // the caller as CR LF, so the count of bytes is kept.
+  std::mt19937 random(4);
+  const char alphabet[] = "\x1b[;0123456789ABCDHJKfmsu\x16\x19\x0c\r\n\x01\x02\x08 x";
+  std::string file;
+  for (int i = 0; i < 512 * 1024; ++i) file += alphabet[random() % (sizeof alphabet - 1)];
+  for (uint8_t emulation : {kAnsi, kAvatar}) {
+    FakeHost other;
+    Layer layer(other.env());
+    layer.info.Emulation = emulation;
+    layer.info.BaudRate = 2400;
+    OpenLink(layer, 25);
+    other.line.sent.clear();
+    other.dir.Write("NOISE.TXT", file);
+    ShowOneFile(layer, "NOISE.TXT", emulation);
+    EXPECT_EQ(other.line.sent.size(), file.size());
+  }
+}
+
+}  // namespace
+}  // namespace zorpy

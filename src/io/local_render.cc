@@ -1,0 +1,302 @@
+#include "io/local_render.h"
+
+#include <algorithm>
+
+#include "io/console_output.h"
+#include "io/open_link.h"
+#include "io/text.h"
+
+namespace zorpy {
+
+namespace {
+
+constexpr uint8_t kBel = 7;
+constexpr uint8_t kFf = 12;
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kAvatarCode = 22;    // ^V, followed by the code byte
+constexpr uint8_t kAvatarRepeat = 25;  // ^Y, a character and a count
+constexpr std::string_view kFinalLetters = "ABCDHJKfmsu";
+
+uint8_t ByteAt(std::string_view text, size_t at) { return static_cast<uint8_t>(text[at]); }
+
+// A piece of `wanted` bytes from `at`, or what is left of the line as a cut
+// code when the line ends before.
+Piece CodeOf(std::string_view line, size_t at, size_t wanted) {
+  if (line.size() - at < wanted) return Piece{PieceKind::kCutCode, line.size() - at};
+  return Piece{PieceKind::kCode, wanted};
+}
+
+void WriteLocal(Layer& io, uint8_t byte) {
+  if (byte != kBel || io.settings.LocalBell) io.screen.Write(byte);
+}
+
+void WriteLocal(Layer& io, std::string_view bytes) {
+  for (char c : bytes) WriteLocal(io, static_cast<uint8_t>(c));
+}
+
+// "H" and "f": row ";" column, 1-based within the text window.
+void PlaceCursor(Layer& io, std::string_view parameters) {
+  if (parameters.empty()) {
+    io.screen.SetCursor(1, 1);
+    return;
+  }
+  int32_t row, column = 1;
+  if (size_t semicolon = parameters.find(';'); semicolon != std::string_view::npos) {
+    row = TextValue(parameters.substr(0, semicolon));
+    if (row == 0) row = 1;
+    column = TextValue(parameters.substr(semicolon + 1));
+    if (column == 0) return;
+  } else {
+    row = TextValue(parameters);
+  }
+  io.screen.SetCursor(column, row);
+}
+
+// "A" to "D": by the number, or by 1 when it is missing or 0.
+void StepCursor(Layer& io, std::string_view parameters, char final_letter) {
+  int32_t count = TextValue(parameters);
+  if (count == 0) count = 1;
+  static constexpr char kDirection[] = {'U', 'D', 'R', 'L'};
+  MoveCursor(io, static_cast<uint8_t>(count), kDirection[final_letter - 'A']);
+}
+
+void SetGraphics(Layer& io, std::string_view parameters) {
+  DoorState& state = io.state;
+  uint8_t attribute = io.screen.attribute;
+  if (state.BlinkOn) attribute &= 0x7F;
+  if (state.BoldOn) attribute &= 0xF7;
+  uint8_t foreground = attribute % 16, background = attribute / 16;
+  for (;;) {
+    size_t semicolon = parameters.find(';');
+    ApplySgr(io, static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon))), &foreground,
+             &background);
+    if (semicolon == std::string_view::npos) break;
+    parameters.remove_prefix(semicolon + 1);
+  }
+  // Or'ed, not added: intensity or blink already in the colour stays as it
+  // is instead of carrying into the next bits.
+  attribute = static_cast<uint8_t>(16 * background + foreground);
+  if (state.BoldOn) attribute |= 8;
+  if (state.BlinkOn) attribute |= 128;
+  io.screen.attribute = attribute;
+}
+
+// One whole sequence: ESC "[", its parameters and its final letter.
+void RunAnsiCode(Layer& io, std::string_view code) {
+  std::string_view parameters = code.substr(2, code.size() - 3);
+  char final_letter = code.back();
+  switch (final_letter) {
+    case 'H':
+    case 'f':
+      PlaceCursor(io, parameters);
+      break;
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+      StepCursor(io, parameters, final_letter);
+      break;
+    case 'J':
+      io.screen.ClearWindow();
+      break;
+    case 'K':
+      io.screen.ClearToEndOfLine();
+      break;
+    case 's':
+      io.state.SavedCursor = {static_cast<uint8_t>(io.screen.CursorColumn()),
+                              static_cast<uint8_t>(io.screen.CursorRow())};
+      break;
+    case 'u':
+      io.screen.SetCursor(io.state.SavedCursor.column, io.state.SavedCursor.row);
+      break;
+    case 'm':
+      SetGraphics(io, parameters);
+      break;
+  }
+}
+
+void RenderAnsi(Layer& io, std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    Piece piece = AnsiPieceAt(text, at);
+    std::string_view bytes = text.substr(at, piece.length);
+    if (piece.kind == PieceKind::kCode) {
+      RunAnsiCode(io, bytes);
+    } else {
+      WriteLocal(io, bytes);
+    }
+    at += piece.length;
+  }
+}
+
+// One whole code: ^V and its code byte with their operands, or ^Y.
+void RunAvatarCode(Layer& io, std::string_view code) {
+  if (ByteAt(code, 0) == kAvatarRepeat) {
+    for (int i = 0; i < ByteAt(code, 2); ++i) WriteLocal(io, ByteAt(code, 1));
+    return;
+  }
+  uint8_t& attribute = io.screen.attribute;
+  switch (ByteAt(code, 1)) {
+    case 1:
+      attribute = ByteAt(code, 2);
+      break;
+    case 2:
+      io.state.BlinkOn = true;
+      attribute |= 128;
+      break;
+    case 3:
+      MoveCursor(io, 1, 'U');
+      break;
+    case 4:
+      MoveCursor(io, 1, 'D');
+      break;
+    case 5:
+      MoveCursor(io, 1, 'L');
+      break;
+    case 6:
+      MoveCursor(io, 1, 'R');
+      break;
+    case 7:
+      io.screen.ClearToEndOfLine();
+      break;
+    case 8:
+      io.screen.SetCursor(ByteAt(code, 3), ByteAt(code, 2));
+      break;
+  }
+}
+
+void RenderAvatar(Layer& io, std::string_view text) {
+  for (size_t at = 0; at < text.size();) {
+    Piece piece = AvatarPieceAt(text, at);
+    std::string_view bytes = text.substr(at, piece.length);
+    if (piece.kind == PieceKind::kCode) {
+      RunAvatarCode(io, bytes);
+    } else if (bytes.size() == 1 && ByteAt(bytes, 0) == kFf) {
+      io.screen.attribute = 3;  // cyan on black
+      io.screen.ClearWindow();
+    } else {
+      WriteLocal(io, bytes);
+    }
+    at += piece.length;
+  }
+}
+
+void OutCodedLine(Layer& io, std::string_view text, int lines, uint8_t emulation,
+                  void (*render)(Layer&, std::string_view)) {
+  if (!ReadyCheck(io)) return;
+  if (io.info.Emulation != emulation) {
+    io.state.LastError = kWrongEmulation;
+    return;
+  }
+  bool echo = io.settings.LocalEcho;
+  if (echo) render(io, text);
+  OutRemote(io, text, lines);
+  if (echo) {
+    for (int i = 0; i < lines; ++i) io.screen.Write("\r\n");
+  }
+}
+
+}  // namespace
+
+Piece AnsiPieceAt(std::string_view line, size_t at) {
+  if (ByteAt(line, at) != kEsc) return Piece{PieceKind::kText, 1};
+  if (at + 1 == line.size()) return Piece{PieceKind::kCutCode, 1};
+  if (line[at + 1] != '[') return Piece{PieceKind::kText, 1};
+  size_t end = line.find_first_of(kFinalLetters, at + 2);
+  if (end == std::string_view::npos) return Piece{PieceKind::kCutCode, line.size() - at};
+  return Piece{PieceKind::kCode, end - at + 1};
+}
+
+Piece AvatarPieceAt(std::string_view line, size_t at) {
+  switch (ByteAt(line, at)) {
+    case kAvatarRepeat:
+      return CodeOf(line, at, 3);
+    case kAvatarCode:
+      break;
+    default:
+      return Piece{PieceKind::kText, 1};
+  }
+  if (at + 1 == line.size()) return Piece{PieceKind::kCutCode, 1};
+  switch (ByteAt(line, at + 1)) {
+    case 1:
+      return CodeOf(line, at, 3);
+    case 2:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+      return Piece{PieceKind::kCode, 2};
+    case 8:
+      return CodeOf(line, at, 4);
+    default:
+      return Piece{PieceKind::kText, 2};
+  }
+}
+
+void OutAnsiLine(Layer& io, std::string_view text, int lines) {
+  OutCodedLine(io, text, lines, kAnsi, RenderAnsi);
+}
+
+void OutAvatarLine(Layer& io, std::string_view text, int lines) {
+  OutCodedLine(io, text, lines, kAvatar, RenderAvatar);
+}
+
+void ApplySgr(Layer& io, uint8_t value, uint8_t* foreground, uint8_t* background) {
+  // ANSI numbers its colours red-first, the PC blue-first.
+  static constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  DoorState& state = io.state;
+  switch (value) {
+    case 0:
+      *foreground = 7, *background = 0;
+      state.BoldOn = state.BlinkOn = false;
+      break;
+    case 1:
+      state.BoldOn = true;
+      break;
+    case 4:
+      *foreground = 4;  // underline shows as red
+      break;
+    case 5:
+      state.BlinkOn = true;
+      break;
+    case 7:
+      *foreground = 0, *background = 7;
+      state.BoldOn = state.BlinkOn = false;
+      break;
+    case 8:
+      *foreground = 0, *background = 0;
+      state.BoldOn = state.BlinkOn = false;
+      break;
+    default:
+      if (value >= 30 && value <= 37) *foreground = kPcColour[value - 30];
+      if (value >= 40 && value <= 47) *background = kPcColour[value - 40];
+  }
+}
+
+void MoveCursor(Layer& io, uint8_t count, char letter) {
+  int column = io.screen.CursorColumn(), row = io.screen.CursorRow();
+  switch (letter) {
+    case 'L':
+    case 'l':
+      column -= count;
+      break;
+    case 'R':
+    case 'r':
+      column += count;
+      break;
+    case 'D':
+    case 'd':
+      row += count;
+      break;
+    case 'U':
+    case 'u':
+      row -= count;
+      break;
+    default:
+      io.state.LastError = kBadDirection;
+      return;
+  }
+  io.screen.SetCursor(std::clamp(column, 1, kScreenColumns), std::clamp(row, 1, kScreenRows));
+}
+
+}  // namespace zorpy

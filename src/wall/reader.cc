@@ -1,0 +1,57 @@
+#include "wall/reader.h"
+
+#include <string>
+
+#include "io/console_output.h"
+#include "io/credit_line.h"
+#include "io/display_file.h"
+#include "io/key_input.h"
+#include "io/text.h"
+
+namespace zorpy {
+
+namespace {
+
+constexpr std::string_view kOneLinerFile = "ZORPY1";
+const std::string kRule(1, static_cast<char>(196));
+
+// The heading frame of a wall that has no one-liner yet. Its rows are full
+// 80-column writes without line ends; the two 79-column rules around the
+// (empty) body run on into each other.
+void EmptyFrame(Layer& io) {
+  SetColor(io, 1);
+  Say(io, RepeatText(kRule, 80));
+  SetColor(io, 15);
+  SetBackground(io, 1);
+  Say(io, PadRight(CenterText(kCreditLine, 80), 80));
+  SetColor(io, 1);
+  Say(io, RepeatText(kRule, 80));
+  SetColor(io, 15);
+  SayLine(io, "The Current ZoRpY/*/oNE lInEr Reads...");
+  SetColor(io, 1);
+  Say(io, RepeatText(kRule, 79));
+  SetColor(io, 15);
+  ShowFile(io, kOneLinerFile);
+  SetColor(io, 1);
+  Say(io, RepeatText(kRule, 79));
+  SetColor(io, 15);
+}
+
+}  // namespace
+
+void ReadOneLiner(WallVisit visit) {
+  Layer& io = visit.io;
+  ClearScreen(io);
+  ShowFile(io, kOneLinerFile);
+  if (io.state.LastError == kFileNotFound) {
+    EmptyFrame(io);
+  } else {
+    OutLine(io, "", 2);
+  }
+  Say(io, CenterText("* Press Any Key *", 80));
+  visit.LastKey = GetKey(io);
+  visit.log.Append(visit.log.TimeText() + " - " + io.info.CallerName +
+                   " Read the Current Oneliner..");
+}
+
+}  // namespace zorpy

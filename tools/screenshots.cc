@@ -1,0 +1,149 @@
+// Makes the README's pictures from a real visit, run in-process on the test
+// doubles: an ANSI caller sees the title, presses a key, reads the current
+// one-liner from the menu, and quits. For each of the three screens it writes
+// the bytes the caller received up to the moment the door waits there
+// (NAME.ans), and the sysop's local screen at that moment as character and
+// attribute pairs (NAME-local.bin); ansilove turns both into PNG files.
+//
+// Usage: zorpy_screenshots DIRECTORY
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "host/fake_host.h"
+#include "wall/one_liner_files.h"
+
+namespace zorpy {
+namespace {
+
+// The sysop's terminal of the fake host, noting each screen painted on it
+// together with how much the caller had been sent by then.
+class PaintRecorder : public ConsoleDevice {
+ public:
+  struct Shot {
+    int64_t at_ms;
+    size_t sent;
+    std::vector<Cell> cells;
+  };
+
+  PaintRecorder(FakeHost* host) : host_(host), inner_(&host->console) {}
+
+  bool HasColours() override { return inner_->HasColours(); }
+  void SetRemote(bool remote) override { inner_->SetRemote(remote); }
+  void Paint(const Cell* cells, int column, int row) override {
+    shots.push_back({host_->clock.now_ms(), host_->line.sent.size(),
+                     std::vector<Cell>(cells, cells + kScreenColumns * kScreenRows)});
+    inner_->Paint(cells, column, row);
+  }
+  void Bell() override { inner_->Bell(); }
+  bool KeyPending() override { return inner_->KeyPending(); }
+  uint8_t ReadKey() override { return inner_->ReadKey(); }
+  bool KeysEnded() override { return inner_->KeysEnded(); }
+  void Report(std::string_view line) override { inner_->Report(line); }
+  void Restore() override { inner_->Restore(); }
+
+  // The last screen painted before `ms`.
+  const Shot& Before(int64_t ms) const {
+    const Shot* last = &shots.front();
+    for (const Shot& shot : shots) {
+      if (shot.at_ms < ms) last = &shot;
+    }
+    return *last;
+  }
+
+  std::vector<Shot> shots;
+
+ private:
+  FakeHost* host_;
+  FakeConsoleDevice* inner_;
+};
+
+std::string Lines(std::initializer_list<std::string_view> lines) {
+  std::string text;
+  for (std::string_view line : lines) (text += line) += "\r\n";
+  return text;
+}
+
+bool Save(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out.flush());
+}
+
+// The local screen as a BIN picture: a character and its attribute per cell.
+// Blinking cells are shown steady.
+std::string LocalScreen(const std::vector<Cell>& cells) {
+  std::string bin;
+  for (const Cell& cell : cells) {
+    bin += static_cast<char>(cell.ch);
+    bin += static_cast<char>(cell.attr & 0x7F);
+  }
+  return bin;
+}
+
+int Run(const std::string& directory) {
+  FakeHost host;
+  PaintRecorder recorder(&host);
+  Env env = host.env();
+  env.console = &recorder;
+  host.dir.Write("DORINFO1.DEF", Lines({"THE DEMO BOARD", "JOHN", "SYSOP", "COM1", "38400", "0",
+                                        "JANE", "DOE", "SPRINGFIELD", "1", "100", "60"}));
+  // The wall as a save leaves it: a centred one-liner in bright cyan.
+  OneLinerEntry entry{"Jane Doe",
+                      "Greetings from the wall! Leave a line, share a thought, have fun.", 11,
+                      "\x1b[0;1;36m", true};
+  host.dir.Write(kAnsName, AnsFileBytes(entry));
+  host.dir.Write(kAscName, AscFileBytes(entry));
+  host.line.AnswerCursorRequests(40);
+  // The keys, typed on the sysop's keyboard so that the line is left to the
+  // answer to the ANSI test: one for the title, R at the menu, one at the
+  // reader's prompt, Q at the menu.
+  constexpr int64_t kTitleKey = 5000, kMenuKey = 8000, kReaderKey = 11000;
+  host.console.TypeAt(kTitleKey, " ");
+  host.console.TypeAt(kMenuKey, "r");
+  host.console.TypeAt(kReaderKey, "x");
+  host.console.TypeAt(14000, "q");
+  RunDoor(env);
+
+  const std::string& sent = host.line.sent;
+  const PaintRecorder::Shot& title = recorder.Before(kTitleKey);
+  const PaintRecorder::Shot& menu = recorder.Before(kMenuKey);
+  const PaintRecorder::Shot& reader = recorder.Before(kReaderKey);
+  size_t title_start = sent.find("\x1b[255D");
+  if (title_start == std::string::npos || title_start > title.sent) {
+    std::fprintf(stderr, "the title was not sent\n");
+    return 1;
+  }
+  struct Picture {
+    const char* name;
+    std::string_view bytes;
+    const PaintRecorder::Shot& shot;
+  } pictures[] = {
+      {"title", std::string_view(sent).substr(title_start, title.sent - title_start), title},
+      {"menu", std::string_view(sent).substr(title.sent, menu.sent - title.sent), menu},
+      {"reader", std::string_view(sent).substr(menu.sent, reader.sent - menu.sent), reader},
+  };
+  for (const Picture& picture : pictures) {
+    std::string base = directory + "/" + picture.name;
+    if (!Save(base + ".ans", picture.bytes) ||
+        !Save(base + "-local.bin", LocalScreen(picture.shot.cells))) {
+      std::fprintf(stderr, "cannot write %s\n", base.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+}  // namespace zorpy
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    return 2;
+  }
+  return zorpy::Run(argv[1]);
+}
