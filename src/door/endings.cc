@@ -19,9 +19,6 @@ namespace {
 constexpr char kPhi = static_cast<char>(237);
 const std::string kRule(78, static_cast<char>(196));
 
-uint8_t Upper(uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
 
 // The credit line and the thanks, as both closing screens show them.
 void Thanks(Layer& io, std::string_view thanks) {
@@ -53,7 +50,7 @@ void LogOff(Door& door) {
   Say(io, "N");
   SetColor(io, 15);
   Say(io, "]: ");
-  door.LastKey = Upper(GetKey(io));
+  door.LastKey = UpperKey(GetKey(io));
   if (door.LastKey != 'Y') return;
 
   ClearScreen(io);

@@ -14,14 +14,6 @@
 
 namespace zorpy {
 
-namespace {
-
-uint8_t Upper(uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
-}  // namespace
-
 void MainMenu(Door& door) {
   Layer& io = door.io;
   do {
@@ -33,7 +25,7 @@ void MainMenu(Door& door) {
     SayLine(io, "");
     SetColor(io, 15);
     Say(io, std::string(22, ' ') + "Your Selection, ZoRpYbOy : ");
-    door.LastKey = Upper(GetKey(io));
+    door.LastKey = UpperKey(GetKey(io));
     switch (door.LastKey) {
       case 'L':
         LogOff(door);

@@ -24,9 +24,6 @@ const std::string kDot(1, static_cast<char>(250));     // ·
 constexpr int16_t kBoxedWidth = 78;
 constexpr int16_t kBracketedWidth = 76;
 
-uint8_t Upper(uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
 
 std::string Backspaces(int count) {
   return std::string(static_cast<size_t>(count), kBs);
@@ -136,7 +133,7 @@ void Choices(Layer& io, std::string_view yes, uint8_t dot_colour,
 // Reads keys, upper-cased into LastKey, until one of `answers` comes.
 uint8_t Answer(WallVisit& visit, std::string_view answers) {
   do {
-    visit.LastKey = Upper(GetKey(visit.io));
+    visit.LastKey = UpperKey(GetKey(visit.io));
   } while (!HasChar(visit.LastKey, answers));
   return visit.LastKey;
 }
