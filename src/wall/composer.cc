@@ -9,6 +9,7 @@
 #include "io/line_input.h"
 #include "io/text.h"
 #include "wall/colour_picker.h"
+#include "wall/credit_banner.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
@@ -41,13 +42,7 @@ void DoubleRuns(Layer& io, std::initializer_list<int> lengths, uint8_t first,
 }
 
 void BoxedEntry(Layer& io) {
-  SetColor(io, 1);
-  Say(io, RepeatText(kDouble, 80));
-  SetColor(io, 15);
-  SetBackground(io, 1);
-  Say(io, PadRight(CenterText(kCreditLine, 80), 80));
-  SetColor(io, 1);
-  Say(io, RepeatText(kDouble, 80));
+  CreditBanner(io, kDouble[0]);
   OutLine(io, "", 1);
   SetColor(io, 15);
   SayLine(io, CenterText(
