@@ -34,10 +34,9 @@ struct BoardTerminalTest : ::testing::Test {
 
 TEST_F(BoardTerminalTest, ACookedTerminalCarriesTheVisitUnchangedAndGetsItsModeBack) {
   DoorProcess door(ZORPY_BINARY, node.path(), {}, OnTerminal());
-  std::vector<CallerStep> steps = ToTheMenu();
-  for (CallerStep& step : WriteOneLiner("Typed on a terminal", false))
-    steps.push_back(std::move(step));
-  Caller caller(door, std::move(steps));
+  Caller caller(door, ToTheMenu());
+  caller.Then(WriteOneLiner("Typed on a terminal", false));
+  caller.Then(Quit());
   EXPECT_EQ(caller.Finish(), 0) << "waiting for " << caller.Waiting();
 
   // The caller's Enter ended the line as CR: the one-liner was saved.

@@ -68,12 +68,6 @@ struct LauncherTest : ::testing::Test {
   TempDir root;
 };
 
-std::vector<CallerStep> Visit(std::string_view text, bool anonymous) {
-  std::vector<CallerStep> steps = ToTheMenu();
-  for (CallerStep& step : WriteOneLiner(text, anonymous)) steps.push_back(std::move(step));
-  return steps;
-}
-
 OneLinerEntry Entry(std::string author, std::string text) {
   auto yellow = std::find_if(std::begin(ColourChoices), std::end(ColourChoices),
                              [](const ColourChoice& choice) { return choice.entry == "14"; });
@@ -90,8 +84,17 @@ TEST_F(LauncherTest, VisitsOnTwoNodesAtOnceSaveToTheOneWallAndLog) {
   DoorProcess one(ZORPY_LAUNCHER, root.path(), {"wall dir", "node 1/DORINFO1.DEF"});
   DoorProcess two(ZORPY_LAUNCHER, "/",
                   {root.path() + "/wall dir", root.path() + "/node 2/DORINFO2.DEF"});
-  Caller jane(one, Visit("Hello from node one", false));
-  Caller john(two, Visit("Hello from node two", true));
+  Caller jane(one, ToTheMenu());
+  Caller john(two, ToTheMenu());
+  jane.Then(WriteOneLiner("Hello from node one", false));
+  john.Then(WriteOneLiner("Hello from node two", true));
+  ASSERT_TRUE(StepTogether({&jane, &john}))
+      << "node 1 waits for " << jane.Waiting() << ", node 2 for " << john.Waiting();
+  // Both saves are done; node 1 reads the wall's one-liner, then both quit.
+  size_t read_from = one.received().size();
+  jane.Then(ReadTheOneLiner());
+  jane.Then(Quit());
+  john.Then(Quit());
   ASSERT_TRUE(StepTogether({&jane, &john}))
       << "node 1 waits for " << jane.Waiting() << ", node 2 for " << john.Waiting();
   EXPECT_EQ(jane.Finish(), 0);
@@ -105,9 +108,14 @@ TEST_F(LauncherTest, VisitsOnTwoNodesAtOnceSaveToTheOneWallAndLog) {
   std::string dat = root.Read("wall dir/ZORPY1.DAT");
   std::string ans = root.Read("wall dir/ZORPY1.ANS");
   std::string asc = root.Read("wall dir/ZORPY1.ASC");
-  EXPECT_TRUE(std::any_of(std::begin(saved), std::end(saved), [&](const OneLinerEntry& entry) {
-    return dat == DatFileBytes(entry) && ans == AnsFileBytes(entry) && asc == AscFileBytes(entry);
-  })) << dat;
+  const OneLinerEntry* last =
+      std::find_if(std::begin(saved), std::end(saved), [&](const OneLinerEntry& entry) {
+        return dat == DatFileBytes(entry) && ans == AnsFileBytes(entry) &&
+               asc == AscFileBytes(entry);
+      });
+  ASSERT_NE(last, std::end(saved)) << dat;
+  EXPECT_NE(one.received().find(last->Text, read_from), std::string::npos)
+      << "node 1 reads the last save through its links";
 
   // One log, created once, with both visits; each save's two lines together.
   std::string log = root.Read("wall dir/ZORPY1.LOG");

@@ -38,8 +38,22 @@ std::vector<CallerStep> WriteOneLiner(std::string_view text, bool anonymous) {
       {"Save as \"Anonymous\"? (", anonymous ? "y" : "n", ""},
       {"Wish to Center", "n", ""},
       {"[Press Any Key]: ", " ", ""},
-      {std::string(kMenuPrompt), "q", ""},
+      {std::string(kMenuPrompt), "", ""},
   };
+}
+
+std::vector<CallerStep> ReadTheOneLiner() {
+  return {
+      {"", "r", ""},
+      {"* Press Any Key *", " ", ""},
+      {std::string(kMenuPrompt), "", ""},
+  };
+}
+
+std::vector<CallerStep> Quit() { return {{"", "q", ""}}; }
+
+void Caller::Then(std::vector<CallerStep> steps) {
+  for (CallerStep& step : steps) steps_.push_back(std::move(step));
 }
 
 bool Caller::Step() {

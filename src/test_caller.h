@@ -35,15 +35,21 @@ struct CallerStep {
 // for one before the menu.
 std::vector<CallerStep> ToTheMenu();
 // At the menu: W, colour 14, `text` and Enter, save it, signed or
-// anonymous, not centred, then the key after "Saving..." and, back at the
-// menu, Q. Enter is CR, as a terminal sends it.
+// anonymous, not centred, then the key after "Saving...", to the menu prompt
+// again. Enter is CR, as a terminal sends it.
 std::vector<CallerStep> WriteOneLiner(std::string_view text, bool anonymous);
+// At the menu: R, and a key after the one-liner, to the menu prompt again.
+std::vector<CallerStep> ReadTheOneLiner();
+// At the menu: Q.
+std::vector<CallerStep> Quit();
 
 class Caller {
  public:
   Caller(DoorProcess& door, std::vector<CallerStep> steps)
       : door_(door), steps_(std::move(steps)) {}
 
+  // More steps after those given.
+  void Then(std::vector<CallerStep> steps);
   // Waits for the next step's prompt and answers it; false when the prompt
   // did not come in time.
   bool Step();
