@@ -1,8 +1,12 @@
 #include "host/test_door_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -26,36 +30,125 @@ int64_t NowMs() {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
+void SetFlags(int fd, int fd_flags, int status_flags) {
+  if (fd_flags) fcntl(fd, F_SETFD, fcntl(fd, F_GETFD) | fd_flags);
+  if (status_flags) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | status_flags);
+}
+
+// A pseudo-terminal of the PC screen's size, as the kernel makes it: cooked
+// and echoing. Both ends close on exec; the master does not block.
+void OpenTerminal(int* master, int* slave, std::string* path) {
+  struct winsize size = {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  char name[256] = {};
+  if (openpty(master, slave, name, nullptr, &size) != 0)
+    throw std::runtime_error("openpty failed");
+  SetFlags(*master, FD_CLOEXEC, O_NONBLOCK);
+  SetFlags(*slave, FD_CLOEXEC, 0);
+  if (path) *path = name;
+}
+
+bool Named(const char* entry, std::string_view name) {
+  return std::strncmp(entry, name.data(), name.size()) == 0 && entry[name.size()] == '=';
+}
+
+enum class Got { kBytes, kNothing, kEnd };
+
+// Reads what `fd` holds now, without waiting, into `into`. An error counts
+// as the end (a pseudo-terminal's master reads EIO once its slave has gone).
+Got ReadInto(int fd, std::string* into, bool socket) {
+  char buffer[65536];
+  ssize_t n = socket ? recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)
+                     : read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    into->append(buffer, static_cast<size_t>(n));
+    return Got::kBytes;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return Got::kNothing;
+  return Got::kEnd;
+}
+
+// Reads `fd` until it holds nothing more; closes it at its end.
+void Drain(int* fd, std::string* into) {
+  Got got;
+  while (*fd >= 0 && (got = ReadInto(*fd, into, false)) != Got::kNothing) {
+    if (got == Got::kEnd) {
+      close(*fd);
+      *fd = -1;
+    }
+  }
+}
+
 }  // namespace
 
 DoorProcess::DoorProcess(const std::string& binary, const std::string& directory) {
-  int ends[2];
-  if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-    throw std::runtime_error("socketpair failed");
-  caller_fd_ = ends[0];
-  door_fd_ = ends[1];
+  DoorOptions options;
+  options.terminal_type.clear();  // the environment's own TERM
+  Start(binary, directory, options);
+}
+
+DoorProcess::DoorProcess(const std::string& binary, const std::string& directory,
+                         const DoorOptions& options) {
+  Start(binary, directory, options);
+}
+
+void DoorProcess::Start(const std::string& binary, const std::string& directory,
+                        const DoorOptions& options) {
+  pty_ = options.line == DoorOptions::Line::kPty;
+  if (pty_) {
+    OpenTerminal(&caller_fd_, &door_fd_, nullptr);
+  } else {
+    int ends[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+      throw std::runtime_error("socketpair failed");
+    caller_fd_ = ends[0];
+    door_fd_ = ends[1];
+  }
+  std::string console;
+  if (options.sysop_terminal) OpenTerminal(&sysop_master_, &sysop_slave_, &console);
+  int errors_writer = -1;
+  if (options.keep_errors) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    errors_fd_ = ends[0];
+    errors_writer = ends[1];
+    SetFlags(errors_fd_, 0, O_NONBLOCK);
+  }
 
   // Everything the child needs is made before the fork.
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
-    if (std::strncmp(*entry, "ZORPY_CONSOLE=", 14) != 0) environment.emplace_back(*entry);
+    if (Named(*entry, "ZORPY_CONSOLE")) continue;
+    if (!options.terminal_type.empty() && Named(*entry, "TERM")) continue;
+    environment.emplace_back(*entry);
   }
+  if (!console.empty()) environment.push_back("ZORPY_CONSOLE=" + console);
+  if (!options.terminal_type.empty()) environment.push_back("TERM=" + options.terminal_type);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   std::string program = binary;
   char* argv[] = {program.data(), nullptr};
+  struct rlimit limit = {};
+  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    int null = open("/dev/null", O_WRONLY);
+    if (pty_ && (setsid() < 0 || ioctl(door_fd_, TIOCSCTTY, 0) != 0)) _exit(127);
+    int errors = errors_writer >= 0 ? errors_writer : open("/dev/null", O_WRONLY);
     if (chdir(directory.c_str()) != 0 || dup2(door_fd_, 0) < 0 || dup2(door_fd_, 1) < 0 ||
-        null < 0 || dup2(null, 2) < 0)
+        errors < 0 || dup2(errors, 2) < 0)
       _exit(127);
+    if (options.file_size_limit >= 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    if (options.group && (setgroups(0, nullptr) != 0 || setgid(*options.group) != 0))
+      _exit(127);
+    if (options.user && setuid(*options.user) != 0) _exit(127);
     execve(argv[0], argv, envp.data());
     _exit(127);
   }
+  if (errors_writer >= 0) close(errors_writer);
 }
 
 DoorProcess::~DoorProcess() {
@@ -63,25 +156,31 @@ DoorProcess::~DoorProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  if (caller_fd_ >= 0) close(caller_fd_);
-  if (door_fd_ >= 0) close(door_fd_);
+  for (int fd : {caller_fd_, door_fd_, sysop_master_, sysop_slave_, errors_fd_})
+    if (fd >= 0) close(fd);
+}
+
+void DoorProcess::ReadSide() {
+  Drain(&sysop_master_, &sysop_received_);
+  Drain(&errors_fd_, &errors_);
 }
 
 bool DoorProcess::ReadSome(int ms) {
-  if (shut_ || caller_fd_ < 0) {
+  bool line = !shut_ && caller_fd_ >= 0;
+  struct pollfd watched[3];
+  nfds_t count = 0;
+  if (line) watched[count++] = {caller_fd_, POLLIN, 0};
+  if (sysop_master_ >= 0) watched[count++] = {sysop_master_, POLLIN, 0};
+  if (errors_fd_ >= 0) watched[count++] = {errors_fd_, POLLIN, 0};
+  if (count == 0) {
     if (ms > 0) poll(nullptr, 0, ms);
     return false;
   }
-  struct pollfd readable = {caller_fd_, POLLIN, 0};
-  if (poll(&readable, 1, ms) <= 0) return true;
-  char buffer[65536];
-  ssize_t n = recv(caller_fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-  if (n > 0) {
-    received_.append(buffer, static_cast<size_t>(n));
-  } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-    shut_ = true;
+  if (poll(watched, count, ms) > 0 && line && watched[0].revents != 0) {
+    if (ReadInto(caller_fd_, &received_, !pty_) == Got::kEnd) shut_ = true;
   }
-  return !shut_;
+  ReadSide();
+  return !shut_ && caller_fd_ >= 0;
 }
 
 bool DoorProcess::ReadUntil(std::string_view text, int timeout_ms, size_t from) {
@@ -95,6 +194,22 @@ bool DoorProcess::ReadUntil(std::string_view text, int timeout_ms, size_t from) 
   }
 }
 
+bool DoorProcess::ReadUntilDone(const std::function<bool()>& done, int timeout_ms) {
+  int64_t until = NowMs() + timeout_ms;
+  for (;;) {
+    if (done()) return true;
+    int64_t left = until - NowMs();
+    if (left <= 0) return false;
+    if (Ended()) {
+      // What the door left behind is still to be read, once.
+      ReadSome(0);
+      ReadSide();
+      return done();
+    }
+    ReadSome(static_cast<int>(std::min<int64_t>(left, 20)));
+  }
+}
+
 void DoorProcess::ReadFor(int ms) {
   int64_t until = NowMs() + ms;
   for (int64_t left; (left = until - NowMs()) > 0;) ReadSome(static_cast<int>(left));
@@ -102,7 +217,45 @@ void DoorProcess::ReadFor(int ms) {
 
 void DoorProcess::Send(std::string_view bytes) {
   if (caller_fd_ < 0) return;
+  if (pty_) {
+    SendAll(bytes, 5000);
+    return;
+  }
   [[maybe_unused]] ssize_t n = send(caller_fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+bool DoorProcess::SendAll(std::string_view bytes, int timeout_ms) {
+  int64_t until = NowMs() + timeout_ms;
+  while (!bytes.empty()) {
+    if (caller_fd_ < 0 || shut_) return false;
+    int64_t left = until - NowMs();
+    if (left <= 0) return false;
+    struct pollfd both = {caller_fd_, POLLIN | POLLOUT, 0};
+    if (poll(&both, 1, static_cast<int>(std::min<int64_t>(left, 100))) <= 0) continue;
+    if (both.revents & (POLLIN | POLLHUP | POLLERR)) ReadSome(0);
+    if (!(both.revents & POLLOUT)) continue;
+    ssize_t n = pty_ ? write(caller_fd_, bytes.data(), bytes.size())
+                     : send(caller_fd_, bytes.data(), bytes.size(),
+                            MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void DoorProcess::SysopTypes(std::string_view keys) {
+  int64_t until = NowMs() + 5000;
+  while (!keys.empty() && sysop_master_ >= 0 && NowMs() < until) {
+    ssize_t n = write(sysop_master_, keys.data(), keys.size());
+    if (n > 0) {
+      keys.remove_prefix(static_cast<size_t>(n));
+    } else {
+      ReadSome(10);  // the door may be drawing while it is typed at
+    }
+  }
 }
 
 void DoorProcess::HangUp() {
@@ -114,6 +267,19 @@ void DoorProcess::Signal(int signal) {
   if (!status_) kill(pid_, signal);
 }
 
+bool DoorProcess::Ended() {
+  int status = 0;
+  if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+  return status_.has_value();
+}
+
+std::string DoorProcess::Ending() const {
+  if (!status_) return "running";
+  if (WIFEXITED(*status_)) return "exit " + std::to_string(WEXITSTATUS(*status_));
+  if (WIFSIGNALED(*status_)) return "signal " + std::to_string(WTERMSIG(*status_));
+  return "stopped";
+}
+
 std::optional<int> DoorProcess::WaitForExit(int timeout_ms) {
   return PressUntilExit("", timeout_ms, timeout_ms);
 }
@@ -122,12 +288,7 @@ std::optional<int> DoorProcess::PressUntilExit(std::string_view key, int every_m
                                                int timeout_ms) {
   int64_t until = NowMs() + timeout_ms;
   int64_t next_key = NowMs() + every_ms;
-  while (!status_) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = status;
-      break;
-    }
+  while (!Ended()) {
     int64_t now = NowMs();
     if (now >= until) return std::nullopt;
     if (!key.empty() && now >= next_key) {
@@ -137,6 +298,7 @@ std::optional<int> DoorProcess::PressUntilExit(std::string_view key, int every_m
     ReadSome(20);
   }
   ReadSome(0);
+  ReadSide();
   if (!WIFEXITED(*status_)) return std::nullopt;
   return WEXITSTATUS(*status_);
 }
@@ -148,6 +310,12 @@ bool DoorProcess::LineUp() {
     if (!ReadSome(0)) break;
   }
   return false;
+}
+
+std::optional<struct termios> DoorProcess::LineSettings() const {
+  struct termios settings = {};
+  if (!pty_ || tcgetattr(door_fd_, &settings) != 0) return std::nullopt;
+  return settings;
 }
 
 double DoorProcess::CpuSeconds() const {

@@ -1,37 +1,78 @@
 // The door's real binary run as a board runs it, for tests and benchmarks:
-// a child process in a node directory with one end of a socket pair on its
-// standard input and output, while this side plays the caller on the other
-// end. Like a board, this side keeps its own copy of the door's end, so the
-// connection outlives the process unless the door shuts it down. Every wait
-// is bounded by a timeout; a door still running at the end is killed.
+// a child process in a node directory with one end of a socket pair (or the
+// slave of a pseudo-terminal) on its standard input and output, while this
+// side plays the caller on the other end. Like a board, this side keeps its
+// own copy of the door's end, so the connection outlives the process unless
+// the door shuts it down. Every wait is bounded by a timeout; a door still
+// running at the end is killed.
 #ifndef ZORPY_HOST_TEST_DOOR_PROCESS_H_
 #define ZORPY_HOST_TEST_DOOR_PROCESS_H_
 
 #include <sys/types.h>
+#include <termios.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace zorpy {
 
+// How the door is started. The defaults are a socket, no sysop's terminal
+// and standard error on /dev/null.
+struct DoorOptions {
+  enum class Line { kSocket, kPty };
+  // The door's standard input and output. A pseudo-terminal is 80x25, cooked
+  // and echoing as a board hands it over, and the door's controlling
+  // terminal; this side holds its master.
+  Line line = Line::kSocket;
+  // A second pseudo-terminal, 80x25, for the sysop's view, named to the door
+  // by ZORPY_CONSOLE; what the door draws on it is in sysop_received().
+  bool sysop_terminal = false;
+  // TERM for the door when it is not empty.
+  std::string terminal_type = "xterm-256color";
+  // Standard error into a pipe, read into errors().
+  bool keep_errors = false;
+  // RLIMIT_FSIZE for the door, in bytes, when not negative.
+  long long file_size_limit = -1;
+  // The door runs as this user and group (with no supplementary groups)
+  // when set; this side must be root to ask for it.
+  std::optional<uid_t> user;
+  std::optional<gid_t> group;
+};
+
 class DoorProcess {
  public:
   // Starts `binary` in `directory`, without ZORPY_CONSOLE in its environment
   // and with standard error on /dev/null.
   DoorProcess(const std::string& binary, const std::string& directory);
+  DoorProcess(const std::string& binary, const std::string& directory,
+              const DoorOptions& options);
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
 
   // Everything the door has sent so far.
   const std::string& received() const { return received_; }
+  // Everything the door has drawn on the sysop's terminal so far.
+  const std::string& sysop_received() const { return sysop_received_; }
+  // What the door wrote to standard error, with keep_errors.
+  const std::string& errors() const { return errors_; }
   // Reads until what was received (from byte `from` on) holds `text`; false
   // after `timeout_ms` or when the door's end is shut.
   bool ReadUntil(std::string_view text, int timeout_ms, size_t from = 0);
+  // Reads until `done` holds, asking it after every read; false after
+  // `timeout_ms` or once the door has ended with `done` still false.
+  bool ReadUntilDone(const std::function<bool()>& done, int timeout_ms);
   // Reads for `ms` milliseconds.
   void ReadFor(int ms);
   void Send(std::string_view bytes);
+  // Sends all of `bytes` while reading whatever the door sends meanwhile, so
+  // that neither side blocks the other; false when the line went or the
+  // time ran out first.
+  bool SendAll(std::string_view bytes, int timeout_ms);
+  // Keys typed on the sysop's terminal.
+  void SysopTypes(std::string_view keys);
   // The caller hangs up: this side's end is closed.
   void HangUp();
   void Signal(int signal);
@@ -42,22 +83,38 @@ class DoorProcess {
   // Sends `key` every `every_ms` until the door ends, as a caller pressing a
   // key whenever the door waits for one.
   std::optional<int> PressUntilExit(std::string_view key, int every_ms, int timeout_ms);
+  // The door has ended (it is reaped if so).
+  bool Ended();
+  // How it ended: "exit N", "signal N" or "running".
+  std::string Ending() const;
 
   // The connection is still up: no end of file or hang-up on this side.
   bool LineUp();
+  // The settings of the door's pseudo-terminal line as they are now.
+  std::optional<struct termios> LineSettings() const;
   // Processor seconds the door has used so far.
   double CpuSeconds() const;
 
  private:
+  void Start(const std::string& binary, const std::string& directory,
+             const DoorOptions& options);
   // Reads what is there, waiting up to `ms`; false once the door's end is shut.
   bool ReadSome(int ms);
+  // Reads whatever the sysop's terminal and standard error hold now.
+  void ReadSide();
 
   pid_t pid_ = -1;
   int caller_fd_ = -1;
   int door_fd_ = -1;
+  bool pty_ = false;
+  int sysop_master_ = -1;
+  int sysop_slave_ = -1;
+  int errors_fd_ = -1;
   bool shut_ = false;
   std::optional<int> status_;
   std::string received_;
+  std::string sysop_received_;
+  std::string errors_;
 };
 
 }  // namespace zorpy

@@ -1,0 +1,110 @@
+#include "test_caller.h"
+
+#include <algorithm>
+
+#include "wall/colour_picker.h"
+
+namespace zorpy {
+
+std::string DropFile(int rate, int minutes, int emulation) {
+  return "THE DEMO BOARD\r\nJOHN\r\nSYSOP\r\nCOM" + std::string(rate ? "1" : "0") + "\r\n" +
+         std::to_string(rate) + "\r\n0\r\nJANE\r\nDOE\r\nSPRINGFIELD\r\n" +
+         std::to_string(emulation) + "\r\n100\r\n" + std::to_string(minutes) + "\r\n";
+}
+
+OneLinerEntry EntryFor(const Writing& writing, std::string_view caller) {
+  OneLinerEntry entry;
+  entry.Author = writing.anonymous ? std::string(kAnonymousAuthor) : std::string(caller);
+  entry.Text = writing.text;
+  entry.Centred = writing.centred;
+  for (const ColourChoice& choice : ColourChoices) {
+    if (choice.entry != writing.colour) continue;
+    entry.TextColour = choice.TextColour;
+    entry.AnsiColour = choice.AnsiColour;
+    break;
+  }
+  return entry;
+}
+
+std::vector<std::string> UntimedLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  while (!bytes.empty()) {
+    size_t end = bytes.find("\r\n");
+    std::string line(bytes.substr(0, end));
+    std::replace_if(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
+bool Caller::Expect(std::string_view text, int timeout_ms) {
+  if (!failure_.empty()) return false;
+  if (!door_.ReadUntil(text, timeout_ms, mark_)) {
+    failure_ = "never received \"" + std::string(text) + "\" (the door: " + door_.Ending() +
+               "; after the last prompt it sent " +
+               std::to_string(door_.received().size() - mark_) + " bytes)";
+    return false;
+  }
+  mark_ = door_.received().find(text, mark_) + text.size();
+  return true;
+}
+
+bool Caller::Answer(std::string_view prompt, std::string_view keys) {
+  if (!Expect(prompt)) return false;
+  door_.Send(keys);
+  return true;
+}
+
+bool Caller::ArriveWithAnsi() {
+  return Answer(kCursorRequest, "\x1b[12;40R") && Expect("ANSi Detected!") &&
+         Answer(kTitlePrompt, " ");
+}
+
+bool Caller::ArrivePlain() {
+  return Expect(kCursorRequest) && Expect("ANSi NOT Detected!") && Answer(kTitlePrompt, " ");
+}
+
+bool Caller::Write(const Writing& writing) {
+  return Answer(kMenuPrompt, "w") && Answer(kColourPrompt, writing.colour + "\r") &&
+         Answer("Characters in Length", writing.text + "\r") && Answer(kSavePrompt, "y") &&
+         Answer(kAnonymousPrompt, writing.anonymous ? "y" : "n") &&
+         Answer(kCentrePrompt, writing.centred ? "y" : "n") && Answer(kSavingPrompt, " ");
+}
+
+bool Caller::Read() { return Answer(kMenuPrompt, "r") && Answer(kReaderPrompt, " "); }
+
+bool Caller::Quit() { return Answer(kMenuPrompt, "q") && Answer(kQuitPrompt, " "); }
+
+bool Caller::LogOff() {
+  return Answer(kMenuPrompt, "l") && Answer(kLogOffQuestion, "y") &&
+         Answer(kLogOffPrompt, " ");
+}
+
+const TestScreen& Sysop::screen() {
+  screen_.Catch(local_ ? door_.received() : door_.sysop_received());
+  return screen_;
+}
+
+bool Sysop::Sees(std::string_view text, int timeout_ms) {
+  if (!failure_.empty()) return false;
+  bool seen = door_.ReadUntilDone([&] { return screen().Shows(text); }, timeout_ms);
+  if (!seen) {
+    failure_ = "the screen never showed \"" + std::string(text) + "\" (the door: " +
+               door_.Ending() + "); it shows:\n" + screen_.Text();
+  }
+  return seen;
+}
+
+bool Sysop::Answer(std::string_view prompt, std::string_view keys) {
+  if (!Sees(prompt)) return false;
+  if (local_) {
+    door_.Send(keys);
+  } else {
+    door_.SysopTypes(keys);
+  }
+  return true;
+}
+
+}  // namespace zorpy

@@ -1,0 +1,111 @@
+// A caller for tests of the real binary: answers the door's prompts as they
+// appear on the line (or, for the sysop, on the terminal emulator's screen),
+// in order, each within a timeout. A prompt that never comes is recorded and
+// every later step is skipped, so a test reads one clear failure.
+#ifndef ZORPY_TEST_CALLER_H_
+#define ZORPY_TEST_CALLER_H_
+
+#include <string>
+#include <string_view>
+
+#include <vector>
+
+#include "host/test_door_process.h"
+#include "host/test_screen.h"
+#include "wall/one_liner_files.h"
+
+namespace zorpy {
+
+// Long enough for a door under the sanitizers on a busy machine.
+inline constexpr int kPromptTimeoutMs = 30000;
+
+inline constexpr std::string_view kCursorRequest = "\x1b[6n\b\b\b\b";
+inline constexpr std::string_view kTitlePrompt = "ontinue]";
+inline constexpr std::string_view kMenuPrompt = "Your Selection, ZoRpYbOy : ";
+inline constexpr std::string_view kColourPrompt = "Choose a Color, ";
+inline constexpr std::string_view kSavePrompt = "Save This ZoRpY/*/oNE \blInEr (";
+inline constexpr std::string_view kAnonymousPrompt = "Save as \"Anonymous\"? (";
+inline constexpr std::string_view kCentrePrompt = "Wish to Center Your ZoRpY/*/oNE \blInEr? (";
+inline constexpr std::string_view kSavingPrompt = "Saving...";
+inline constexpr std::string_view kReaderPrompt = "* Press Any Key *";
+inline constexpr std::string_view kQuitPrompt = "Press *ANY* Key to Quit: ";
+inline constexpr std::string_view kLogOffQuestion = "Are you sure you want to LogOff? [";
+inline constexpr std::string_view kLogOffPrompt = "Press Any Key to LogOff: ";
+
+// DORINFO1.DEF for Jane Doe of Springfield on The Demo Board: `rate` 0 is
+// local mode; `emulation` is what the board says the caller's terminal is.
+std::string DropFile(int rate, int minutes = 60, int emulation = 1);
+
+// One one-liner as the caller writes it.
+struct Writing {
+  std::string colour;  // as typed at the colour prompt, "" for the default
+  std::string text;
+  bool anonymous = false;
+  bool centred = false;
+};
+
+// The entry a save of `writing` by `caller` makes.
+OneLinerEntry EntryFor(const Writing& writing, std::string_view caller = "Jane Doe");
+
+// A file's CR LF lines, with every digit as '#' so that times and dates
+// compare; a last line without its line end is kept too.
+std::vector<std::string> UntimedLines(std::string_view bytes);
+
+class Caller {
+ public:
+  explicit Caller(DoorProcess& door) : door_(door) {}
+
+  // Waits for `text` on the line after everything waited for so far.
+  bool Expect(std::string_view text, int timeout_ms = kPromptTimeoutMs);
+  // Waits for `prompt`, then types `keys`.
+  bool Answer(std::string_view prompt, std::string_view keys);
+  // Answers the cursor request as an ANSI terminal, then the title.
+  bool ArriveWithAnsi();
+  // Lets the request go unanswered, then answers the title.
+  bool ArrivePlain();
+  // From the menu prompt: W and the whole composer, up to the menu again.
+  bool Write(const Writing& writing);
+  // From the menu prompt: R, then a key at the reader's prompt.
+  bool Read();
+  // From the menu prompt: Q and a key at the quit screen.
+  bool Quit();
+  // From the menu prompt: L, Y and a key at the log-off screen.
+  bool LogOff();
+
+  // Where the line's text was last found: what follows it is new.
+  size_t mark() const { return mark_; }
+  // The first step that failed, or empty.
+  const std::string& failure() const { return failure_; }
+
+ private:
+  DoorProcess& door_;
+  size_t mark_ = 0;
+  std::string failure_;
+};
+
+// The sysop at the terminal: waits for texts on the emulator's screen,
+// which is fed with everything the door drew, and types on the keyboard.
+// `local` says whose bytes the screen shows: the door's standard output (a
+// local visit on a pseudo-terminal) or the sysop's terminal beside a caller.
+class Sysop {
+ public:
+  Sysop(DoorProcess& door, bool local) : door_(door), local_(local) {}
+
+  // Waits until the screen shows `text`.
+  bool Sees(std::string_view text, int timeout_ms = kPromptTimeoutMs);
+  // Waits until the screen shows `prompt`, then types `keys`.
+  bool Answer(std::string_view prompt, std::string_view keys);
+  // The screen as it is now, after everything read so far.
+  const TestScreen& screen();
+  const std::string& failure() const { return failure_; }
+
+ private:
+  DoorProcess& door_;
+  bool local_;
+  TestScreen screen_;
+  std::string failure_;
+};
+
+}  // namespace zorpy
+
+#endif  // ZORPY_TEST_CALLER_H_
