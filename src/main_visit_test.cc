@@ -196,6 +196,19 @@ TEST_F(VisitTest, TheSysopWritesAndReadsInLocalModeWithTheStatusLineOnRow25) {
   EXPECT_EQ(events.size(), 6u);
 }
 
+TEST_F(VisitTest, TheSysopsTerminalHangingUpEndsALocalVisitAsALostCarrier) {
+  node.Write("DORINFO1.DEF", DropFile(0));
+  DoorOptions options;
+  options.line = DoorOptions::Line::kPty;
+  DoorProcess door(ZORPY_BINARY, node.path(), options);
+  Sysop sysop(door, true);
+  ASSERT_TRUE(sysop.Answer(kTitlePrompt, " ") && sysop.Sees(kMenuPrompt)) << sysop.failure();
+  door.HangUp();
+  EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 0) << door.Ending();
+  EXPECT_EQ(LogEvents(), (std::vector<std::string>{
+                             "ZoRpY/*/oNE  * Fired Up by Jane Doe in LoCaL mOdE at ##:##.."}));
+}
+
 DoorOptions WatchedBySysop() {
   DoorOptions options;
   options.sysop_terminal = true;

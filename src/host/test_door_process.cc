@@ -183,6 +183,14 @@ bool DoorProcess::ReadSome(int ms) {
   return !shut_ && caller_fd_ >= 0;
 }
 
+void DoorProcess::ReadWhatIsLeft() {
+  size_t read = 0;
+  do {
+    read = received_.size() + sysop_received_.size() + errors_.size();
+    ReadSome(0);
+  } while (received_.size() + sysop_received_.size() + errors_.size() != read);
+}
+
 bool DoorProcess::ReadUntil(std::string_view text, int timeout_ms, size_t from) {
   int64_t until = NowMs() + timeout_ms;
   for (;;) {
@@ -201,9 +209,7 @@ bool DoorProcess::ReadUntilDone(const std::function<bool()>& done, int timeout_m
     int64_t left = until - NowMs();
     if (left <= 0) return false;
     if (Ended()) {
-      // What the door left behind is still to be read, once.
-      ReadSome(0);
-      ReadSide();
+      ReadWhatIsLeft();
       return done();
     }
     ReadSome(static_cast<int>(std::min<int64_t>(left, 20)));
@@ -297,8 +303,7 @@ std::optional<int> DoorProcess::PressUntilExit(std::string_view key, int every_m
     }
     ReadSome(20);
   }
-  ReadSome(0);
-  ReadSide();
+  ReadWhatIsLeft();
   if (!WIFEXITED(*status_)) return std::nullopt;
   return WEXITSTATUS(*status_);
 }

@@ -102,6 +102,8 @@ class DoorProcess {
   bool ReadSome(int ms);
   // Reads whatever the sysop's terminal and standard error hold now.
   void ReadSide();
+  // Reads everything that is there, on every descriptor, without waiting.
+  void ReadWhatIsLeft();
 
   pid_t pid_ = -1;
   int caller_fd_ = -1;
