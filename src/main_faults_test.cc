@@ -30,6 +30,8 @@ const Writing kEarlier{"9", "The one before", false, false};
 
 struct FaultTest : ::testing::Test {
   void SetUp() override { node.Write("DORINFO1.DEF", DropFile(2400)); }
+  // A directory closed to its owner could not be removed.
+  void TearDown() override { fs::permissions(node.path(), fs::perms::owner_all); }
   void PutEarlierOneLiner() {
     OneLinerEntry entry = EntryFor(kEarlier);
     node.Write("ZORPY1.DAT", DatFileBytes(entry));
@@ -148,12 +150,16 @@ TEST_F(FaultTest, AFileSizeLimitReachedInASaveEndsWith101AndKeepsTheWall) {
   ASSERT_GT(AnsFileBytes(EntryFor(writing)).size(), static_cast<size_t>(kLimit));
   DoorOptions options;
   options.keep_errors = true;
+  options.sysop_terminal = true;
   options.file_size_limit = kLimit;
   DoorProcess door(ZORPY_BINARY, node.path(), options);
   Caller caller(door);
   EXPECT_TRUE(caller.ArriveWithAnsi() && caller.Write(writing)) << caller.failure();
   EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 101) << door.Ending() << door.errors();
-  EXPECT_EQ(door.errors(), "* Error 101 writing ZORPY1.ANS - Program Aborted!\n");
+  Sysop sysop(door, false);
+  EXPECT_TRUE(sysop.Sees("* Error 101 writing ZORPY1.ANS - Program Aborted!"))
+      << sysop.failure();
+  EXPECT_EQ(door.errors(), "") << "with a terminal, the sysop reads the report there";
   ExpectEarlierOneLiner();
   EXPECT_EQ(Strays(), std::vector<std::string>{}) << "no temporary file is left behind";
   std::vector<std::string> lines = UntimedLines(node.Read("ZORPY1.LOG"));
