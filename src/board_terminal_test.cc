@@ -18,26 +18,25 @@
 namespace zorpy {
 namespace {
 
-constexpr int kTimeoutMs = 20000;
-
 DoorOptions OnTerminal(bool sysop_terminal = false) {
   DoorOptions options;
-  options.line = DoorLine::kTerminal;
+  options.line = DoorOptions::Line::kPty;
   options.sysop_terminal = sysop_terminal;
   return options;
 }
 
 struct BoardTerminalTest : ::testing::Test {
-  void SetUp() override { node.Write("DORINFO1.DEF", BoardDropFile("JANE", "DOE")); }
+  void SetUp() override { node.Write("DORINFO1.DEF", DropFile()); }
   TempDir node;
 };
 
 TEST_F(BoardTerminalTest, ACookedTerminalCarriesTheVisitUnchangedAndGetsItsModeBack) {
   DoorProcess door(ZORPY_BINARY, node.path(), {}, OnTerminal());
-  Caller caller(door, ToTheMenu());
-  caller.Then(WriteOneLiner("Typed on a terminal", false));
-  caller.Then(Quit());
-  EXPECT_EQ(caller.Finish(), 0) << "waiting for " << caller.Waiting();
+  Caller caller(door);
+  const Writing writing{"14", "Typed on a terminal", false, false};
+  EXPECT_TRUE(caller.ArriveWithAnsi() && caller.Write(writing) && caller.Quit())
+      << caller.failure();
+  EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 0) << door.Ending();
 
   // The caller's Enter ended the line as CR: the one-liner was saved.
   EXPECT_EQ(node.Read("ZORPY1.DAT"),
@@ -46,35 +45,35 @@ TEST_F(BoardTerminalTest, ACookedTerminalCarriesTheVisitUnchangedAndGetsItsModeB
   EXPECT_NE(got.find("\r\n"), std::string::npos);
   EXPECT_EQ(got.find("\r\r\n"), std::string::npos) << "the terminal doubled a line end";
   EXPECT_EQ(got.find("12;40R"), std::string::npos) << "the terminal echoed the caller's keys";
-  EXPECT_TRUE(SameSettings(door.LineSettings(), door.StartingSettings()));
+  EXPECT_TRUE(SameSettings(door.LineSettings().value(), door.StartingSettings()));
   EXPECT_TRUE(door.LineUp()) << "the board gets its terminal back";
 }
 
 TEST_F(BoardTerminalTest, AHangUpSignalWithTheTerminalOpenIsALostCarrierWithinTwoSeconds) {
   DoorProcess door(ZORPY_BINARY, node.path(), {}, OnTerminal(true));
-  Caller caller(door, ToTheMenu());
-  while (!caller.Done()) ASSERT_TRUE(caller.Step()) << "waiting for " << caller.Waiting();
+  Caller caller(door);
+  ASSERT_TRUE(caller.ArriveWithAnsi() && caller.Expect(kMenuPrompt)) << caller.failure();
   door.Signal(SIGHUP);
   EXPECT_EQ(door.WaitForExit(2000), 0);
-  EXPECT_NE(door.console_received().find("* Lost Carrier!"), std::string::npos);
+  EXPECT_NE(door.sysop_received().find("* Lost Carrier!"), std::string::npos);
   EXPECT_EQ(door.received().find("Lost Carrier"), std::string::npos) << "local screen only";
-  EXPECT_TRUE(SameSettings(door.LineSettings(), door.StartingSettings()));
+  EXPECT_TRUE(SameSettings(door.LineSettings().value(), door.StartingSettings()));
 }
 
 TEST_F(BoardTerminalTest, ATerminalClosedByTheBoardIsALostCarrier) {
   DoorProcess door(ZORPY_BINARY, node.path(), {}, OnTerminal(true));
-  Caller caller(door, ToTheMenu());
-  while (!caller.Done()) ASSERT_TRUE(caller.Step()) << "waiting for " << caller.Waiting();
+  Caller caller(door);
+  ASSERT_TRUE(caller.ArriveWithAnsi() && caller.Expect(kMenuPrompt)) << caller.failure();
   door.HangUp();
-  EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
-  EXPECT_NE(door.console_received().find("* Lost Carrier!"), std::string::npos);
+  EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 0);
+  EXPECT_NE(door.sysop_received().find("* Lost Carrier!"), std::string::npos);
 }
 
 TEST_F(BoardTerminalTest, AFailedFilesReportStaysOffTheCallersTerminal) {
   // A log that cannot be opened ends the door at start-up with DOS error 5.
   std::filesystem::create_directory(node.path() + "/ZORPY1.LOG");
   DoorProcess door(ZORPY_BINARY, node.path(), {}, OnTerminal());
-  EXPECT_EQ(door.WaitForExit(kTimeoutMs), 5);
+  EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 5);
   EXPECT_EQ(door.received().find("Error"), std::string::npos) << door.received();
 }
 

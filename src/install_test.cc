@@ -89,7 +89,7 @@ TEST(InstallTest, MakeInstallLaysOutFilesThatRunAndAPageThatRenders) {
   TempDir root;
   fs::create_directory(root.path() + "/wall");
   fs::create_directory(root.path() + "/node 4");
-  root.Write("node 4/DORINFO4.DEF", BoardDropFile("JANE", "DOE"));
+  root.Write("node 4/DORINFO4.DEF", DropFile());
   {
     DoorProcess door(installed("bin/zorpy-node").string(), root.path(),
                      {"wall", "node 4/DORINFO4.DEF"});

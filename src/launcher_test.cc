@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/test_door_process.h"
 #include "host/test_temp_dir.h"
 #include "test_caller.h"
-#include "wall/colour_picker.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
@@ -20,10 +20,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kTimeoutMs = 20000;
 constexpr std::string_view kUsage = "usage: zorpy-node WALL_DIR DROP_FILE";
 const std::vector<std::string> kWallFiles = {"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT",
                                              "ZORPY1.LOG"};
+// Drop files as a board with one directory per node writes them, for
+// callers at 57600.
+const BoardCall kJaneDoe{.rate = 57600};
+const BoardCall kJohnRoe{.first_name = "JOHN", .last_name = "ROE", .rate = 57600};
 
 using Names = std::vector<std::string>;
 
@@ -68,43 +71,46 @@ struct LauncherTest : ::testing::Test {
   TempDir root;
 };
 
-OneLinerEntry Entry(std::string author, std::string text) {
-  auto yellow = std::find_if(std::begin(ColourChoices), std::end(ColourChoices),
-                             [](const ColourChoice& choice) { return choice.entry == "14"; });
-  return OneLinerEntry{std::move(author), std::move(text), 14, std::string(yellow->AnsiColour),
-                       false};
-}
-
 TEST_F(LauncherTest, VisitsOnTwoNodesAtOnceSaveToTheOneWallAndLog) {
-  root.Write("node 1/DORINFO1.DEF", BoardDropFile("JANE", "DOE"));
-  root.Write("node 2/DORINFO2.DEF", BoardDropFile("JOHN", "ROE"));
+  root.Write("node 1/DORINFO1.DEF", DropFile(kJaneDoe));
+  root.Write("node 2/DORINFO2.DEF", DropFile(kJohnRoe));
   root.Write("wall dir/ZORMENU.ANS", "The wall's own menu\r\n");
   // One node started with paths relative to where the board runs it, the
   // other with absolute ones from elsewhere.
   DoorProcess one(ZORPY_LAUNCHER, root.path(), {"wall dir", "node 1/DORINFO1.DEF"});
   DoorProcess two(ZORPY_LAUNCHER, "/",
                   {root.path() + "/wall dir", root.path() + "/node 2/DORINFO2.DEF"});
-  Caller jane(one, ToTheMenu());
-  Caller john(two, ToTheMenu());
-  jane.Then(WriteOneLiner("Hello from node one", false));
-  john.Then(WriteOneLiner("Hello from node two", true));
-  ASSERT_TRUE(StepTogether({&jane, &john}))
-      << "node 1 waits for " << jane.Waiting() << ", node 2 for " << john.Waiting();
+  const Writing jane_writes{"14", "Hello from node one", false, false};
+  const Writing john_writes{"14", "Hello from node two", true, false};
+  Caller jane(one);
+  Caller john(two);
+  // Both callers arrive and write at once, each on a thread of their own; a
+  // save is done once the menu is back.
+  auto arrive_and_write = [](Caller& caller, const Writing& writing) {
+    return caller.ArriveWithAnsi() && caller.Write(writing) && caller.Expect(kMenuPrompt);
+  };
+  bool jane_wrote = false;
+  bool john_wrote = false;
+  {
+    std::jthread node_two([&] { john_wrote = arrive_and_write(john, john_writes); });
+    jane_wrote = arrive_and_write(jane, jane_writes);
+  }
+  ASSERT_TRUE(jane_wrote && john_wrote)
+      << "node 1: " << jane.failure() << "; node 2: " << john.failure();
   // Both saves are done; node 1 reads the wall's one-liner, then both quit.
+  // A '?' redraws each menu for the next step to find.
   size_t read_from = one.received().size();
-  jane.Then(ReadTheOneLiner());
-  jane.Then(Quit());
-  john.Then(Quit());
-  ASSERT_TRUE(StepTogether({&jane, &john}))
-      << "node 1 waits for " << jane.Waiting() << ", node 2 for " << john.Waiting();
-  EXPECT_EQ(jane.Finish(), 0);
-  EXPECT_EQ(john.Finish(), 0);
+  one.Send("?");
+  two.Send("?");
+  ASSERT_TRUE(jane.Read() && jane.Quit()) << jane.failure();
+  ASSERT_TRUE(john.Quit()) << john.failure();
+  EXPECT_EQ(one.WaitForExit(kPromptTimeoutMs), 0) << one.Ending();
+  EXPECT_EQ(two.WaitForExit(kPromptTimeoutMs), 0) << two.Ending();
   EXPECT_NE(one.received().find("The wall's own menu"), std::string::npos);
   EXPECT_NE(two.received().find("The wall's own menu"), std::string::npos);
 
   // The three files whole, and all three from the same save.
-  const OneLinerEntry saved[] = {Entry("Jane Doe", "Hello from node one"),
-                                 Entry(std::string(kAnonymousAuthor), "Hello from node two")};
+  const OneLinerEntry saved[] = {EntryFor(jane_writes), EntryFor(john_writes, "John Roe")};
   std::string dat = root.Read("wall dir/ZORPY1.DAT");
   std::string ans = root.Read("wall dir/ZORPY1.ANS");
   std::string asc = root.Read("wall dir/ZORPY1.ASC");
@@ -148,7 +154,7 @@ TEST_F(LauncherTest, VisitsOnTwoNodesAtOnceSaveToTheOneWallAndLog) {
 }
 
 TEST_F(LauncherTest, LinksAreRenewedAndTheNodesOwnMenuStays) {
-  root.Write("node 2/DORINFO2.DEF", BoardDropFile("JOHN", "ROE"));
+  root.Write("node 2/DORINFO2.DEF", DropFile(kJohnRoe));
   // Left by earlier calls: a drop file the board has deleted since, and a
   // wall that has moved.
   fs::create_symlink("DORINFO7.DEF", root.path() + "/node 2/DORINFO1.DEF");
@@ -160,9 +166,9 @@ TEST_F(LauncherTest, LinksAreRenewedAndTheNodesOwnMenuStays) {
   root.Write("wall dir/zorpy1.log", "An old log\r\n");
 
   DoorProcess door(ZORPY_LAUNCHER, root.path(), {"wall dir", "node 2/DORINFO2.DEF"});
-  ASSERT_TRUE(door.ReadUntil("\x1b[6n", kTimeoutMs));
+  ASSERT_TRUE(door.ReadUntil("\x1b[6n", kPromptTimeoutMs));
   door.HangUp();
-  EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
+  EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 0);
 
   EXPECT_EQ(LinkTarget("node 2/DORINFO1.DEF"), "DORINFO2.DEF");
   EXPECT_EQ(LinkTarget("node 2/ZORPY1.LOG"), Real("wall dir/zorpy1.log"));
@@ -180,11 +186,11 @@ TEST_F(LauncherTest, LinksAreRenewedAndTheNodesOwnMenuStays) {
 }
 
 TEST_F(LauncherTest, InTheWallDirectoryItselfNothingIsLinkedButTheDropFile) {
-  root.Write("wall dir/DORINFO3.DEF", BoardDropFile("JOHN", "ROE"));
+  root.Write("wall dir/DORINFO3.DEF", DropFile(kJohnRoe));
   DoorProcess door(ZORPY_LAUNCHER, root.path(), {"wall dir", "wall dir/DORINFO3.DEF"});
-  ASSERT_TRUE(door.ReadUntil("\x1b[6n", kTimeoutMs));
+  ASSERT_TRUE(door.ReadUntil("\x1b[6n", kPromptTimeoutMs));
   door.HangUp();
-  EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
+  EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 0);
   EXPECT_EQ(root.List("wall dir"), (Names{"DORINFO1.DEF", "DORINFO3.DEF", "ZORPY1.LOG"}));
   EXPECT_EQ(LinkTarget("wall dir/DORINFO1.DEF"), "DORINFO3.DEF");
   EXPECT_EQ(LinkTarget("wall dir/ZORPY1.LOG"), "");
@@ -192,7 +198,7 @@ TEST_F(LauncherTest, InTheWallDirectoryItselfNothingIsLinkedButTheDropFile) {
 }
 
 TEST_F(LauncherTest, WrongArgumentsGetOneUsageLineAndCodeTwoAndChangeNothing) {
-  root.Write("node 1/DORINFO1.DEF", BoardDropFile("JANE", "DOE"));
+  root.Write("node 1/DORINFO1.DEF", DropFile(kJaneDoe));
   const std::vector<std::string> cases[] = {
       {},
       {"wall dir"},
@@ -208,7 +214,7 @@ TEST_F(LauncherTest, WrongArgumentsGetOneUsageLineAndCodeTwoAndChangeNothing) {
   for (const std::vector<std::string>& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     DoorProcess launcher(ZORPY_LAUNCHER, root.path(), arguments, ErrorsOnLine());
-    EXPECT_EQ(launcher.WaitForExit(kTimeoutMs), 2);
+    EXPECT_EQ(launcher.WaitForExit(kPromptTimeoutMs), 2);
     const std::string& said = launcher.received();
     EXPECT_EQ(Count(said, "\n"), 1u) << said;
     EXPECT_TRUE(said.ends_with(std::string(kUsage) + "\n")) << said;
@@ -228,7 +234,7 @@ TEST_F(LauncherTest, AFileOfTheNodesOwnStopsItBeforeItChangesAnything) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     TempDir node;
-    node.Write("DORINFO2.DEF", BoardDropFile("JOHN", "ROE"));
+    node.Write("DORINFO2.DEF", DropFile(kJohnRoe));
     if (c.directory) {
       fs::create_directory(node.path() + "/" + c.name);
     } else {
@@ -238,7 +244,7 @@ TEST_F(LauncherTest, AFileOfTheNodesOwnStopsItBeforeItChangesAnything) {
     DoorProcess launcher(ZORPY_LAUNCHER, node.path(),
                          {root.path() + "/wall dir", node.path() + "/DORINFO2.DEF"},
                          ErrorsOnLine());
-    EXPECT_EQ(launcher.WaitForExit(kTimeoutMs), 1);
+    EXPECT_EQ(launcher.WaitForExit(kPromptTimeoutMs), 1);
     const std::string& said = launcher.received();
     EXPECT_EQ(Count(said, "\n"), 1u) << said;
     EXPECT_NE(said.find(c.name), std::string::npos) << said;

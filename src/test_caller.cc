@@ -1,94 +1,114 @@
 #include "test_caller.h"
 
-#include <utility>
+#include <algorithm>
+
+#include "wall/colour_picker.h"
 
 namespace zorpy {
 
-namespace {
-constexpr int kPressEveryMs = 300;
-constexpr std::string_view kMenuPrompt = "Your Selection, ZoRpYbOy : ";
-}  // namespace
-
-std::string BoardDropFile(std::string_view first_name, std::string_view last_name) {
+std::string DropFile(const BoardCall& call) {
   std::string bytes;
-  for (std::string_view line :
-       {std::string_view("ZORPY TEST BOARD"), std::string_view("SAM"), std::string_view("SYSOP"),
-        std::string_view("COM1"), std::string_view("57600"), std::string_view("0"), first_name,
-        last_name, std::string_view("SPRINGFIELD"), std::string_view("2"), std::string_view("30"),
-        std::string_view("546"), std::string_view("-1")}) {
+  for (const std::string& line :
+       {std::string("THE DEMO BOARD"), std::string("JOHN"), std::string("SYSOP"),
+        std::string(call.rate ? "COM1" : "COM0"), std::to_string(call.rate), std::string("0"),
+        call.first_name, call.last_name, std::string("SPRINGFIELD"),
+        std::to_string(call.emulation), std::string("100"), std::to_string(call.minutes)}) {
     (bytes += line) += "\r\n";
   }
   return bytes;
 }
 
-std::vector<CallerStep> ToTheMenu() {
-  return {
-      {"\x1b[6n", "\x1b[12;40R", ""},
-      {"ANSi Detected!", "", ""},
-      {std::string(kMenuPrompt), "", " "},
-  };
-}
-
-std::vector<CallerStep> WriteOneLiner(std::string_view text, bool anonymous) {
-  return {
-      {"", "w", ""},
-      {"Choose a Color, ", "14\r", ""},
-      {"Characters in Length", std::string(text) + "\r", ""},
-      {"Save This ZoRpY", "y", ""},
-      {"Save as \"Anonymous\"? (", anonymous ? "y" : "n", ""},
-      {"Wish to Center", "n", ""},
-      {"[Press Any Key]: ", " ", ""},
-      {std::string(kMenuPrompt), "", ""},
-  };
-}
-
-std::vector<CallerStep> ReadTheOneLiner() {
-  return {
-      {"", "r", ""},
-      {"* Press Any Key *", " ", ""},
-      {std::string(kMenuPrompt), "", ""},
-  };
-}
-
-std::vector<CallerStep> Quit() { return {{"", "q", ""}}; }
-
-void Caller::Then(std::vector<CallerStep> steps) {
-  for (CallerStep& step : steps) steps_.push_back(std::move(step));
-}
-
-bool Caller::Step() {
-  if (Done()) return true;
-  const CallerStep& step = steps_[next_];
-  if (!step.prompt.empty()) {
-    bool came = step.press.empty() ? door_.ReadUntil(step.prompt, kCallerTimeoutMs, seen_)
-                                   : door_.PressUntil(step.press, step.prompt, kPressEveryMs,
-                                                      kCallerTimeoutMs, seen_);
-    if (!came) return false;
-    seen_ = door_.received().find(step.prompt, seen_) + step.prompt.size();
+OneLinerEntry EntryFor(const Writing& writing, std::string_view caller) {
+  OneLinerEntry entry;
+  entry.Author = writing.anonymous ? std::string(kAnonymousAuthor) : std::string(caller);
+  entry.Text = writing.text;
+  entry.Centred = writing.centred;
+  for (const ColourChoice& choice : ColourChoices) {
+    if (choice.entry != writing.colour) continue;
+    entry.TextColour = choice.TextColour;
+    entry.AnsiColour = choice.AnsiColour;
+    break;
   }
-  if (!step.answer.empty()) door_.Send(step.answer);
-  ++next_;
+  return entry;
+}
+
+std::vector<std::string> UntimedLines(std::string_view bytes) {
+  std::vector<std::string> lines;
+  while (!bytes.empty()) {
+    size_t end = bytes.find("\r\n");
+    std::string line(bytes.substr(0, end));
+    std::replace_if(line.begin(), line.end(), [](char c) { return c >= '0' && c <= '9'; }, '#');
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    bytes.remove_prefix(end + 2);
+  }
+  return lines;
+}
+
+bool Caller::Expect(std::string_view text, int timeout_ms) {
+  if (!failure_.empty()) return false;
+  if (!door_.ReadUntil(text, timeout_ms, mark_)) {
+    failure_ = "never received \"" + std::string(text) + "\" (the door: " + door_.Ending() +
+               "; after the last prompt it sent " +
+               std::to_string(door_.received().size() - mark_) + " bytes)";
+    return false;
+  }
+  mark_ = door_.received().find(text, mark_) + text.size();
   return true;
 }
 
-std::string Caller::Waiting() const {
-  return Done() ? "nothing" : "\"" + steps_[next_].prompt + "\"";
+bool Caller::Answer(std::string_view prompt, std::string_view keys) {
+  if (!Expect(prompt)) return false;
+  door_.Send(keys);
+  return true;
 }
 
-int Caller::Finish() {
-  while (!Done()) {
-    if (!Step()) return -1;
+bool Caller::ArriveWithAnsi() {
+  return Answer(kCursorRequest, "\x1b[12;40R") && Expect("ANSi Detected!") &&
+         Answer(kTitlePrompt, " ");
+}
+
+bool Caller::ArrivePlain() {
+  return Expect(kCursorRequest) && Expect("ANSi NOT Detected!") && Answer(kTitlePrompt, " ");
+}
+
+bool Caller::Write(const Writing& writing) {
+  return Answer(kMenuPrompt, "w") && Answer(kColourPrompt, writing.colour + "\r") &&
+         Answer("Characters in Length", writing.text + "\r") && Answer(kSavePrompt, "y") &&
+         Answer(kAnonymousPrompt, writing.anonymous ? "y" : "n") &&
+         Answer(kCentrePrompt, writing.centred ? "y" : "n") && Answer(kSavingPrompt, " ");
+}
+
+bool Caller::Read() { return Answer(kMenuPrompt, "r") && Answer(kReaderPrompt, " "); }
+
+bool Caller::Quit() { return Answer(kMenuPrompt, "q") && Answer(kQuitPrompt, " "); }
+
+bool Caller::LogOff() {
+  return Answer(kMenuPrompt, "l") && Answer(kLogOffQuestion, "y") &&
+         Answer(kLogOffPrompt, " ");
+}
+
+const TestScreen& Sysop::screen() {
+  screen_.Catch(local_ ? door_.received() : door_.sysop_received());
+  return screen_;
+}
+
+bool Sysop::Sees(std::string_view text, int timeout_ms) {
+  if (!failure_.empty()) return false;
+  bool seen = door_.ReadUntilDone([&] { return screen().Shows(text); }, timeout_ms);
+  if (!seen) {
+    failure_ = "the screen never showed \"" + std::string(text) + "\" (the door: " +
+               door_.Ending() + "); it shows:\n" + screen_.Text();
   }
-  return door_.PressUntilExit(" ", kPressEveryMs, kCallerTimeoutMs).value_or(-1);
+  return seen;
 }
 
-bool StepTogether(std::vector<Caller*> callers) {
-  for (bool more = true; more;) {
-    more = false;
-    for (Caller* caller : callers) {
-      if (!caller->Step()) return false;
-      more = more || !caller->Done();
-    }
+bool Sysop::Answer(std::string_view prompt, std::string_view keys) {
+  if (!Sees(prompt)) return false;
+  if (local_) {
+    door_.Send(keys);
+  } else {
+    door_.SysopTypes(keys);
   }
   return true;
 }

@@ -1,8 +1,8 @@
-// A caller on the real binary's line, for tests of the door as boards run it:
-// a visit taken one prompt at a time, each step waiting (bounded) for the
-// door's prompt before its keys go out, so that no key is typed ahead into
-// a purge. Several callers can be stepped in turn, as visits on several nodes
-// at once.
+// Callers for tests of the real binary: answer the door's prompts as they
+// appear on the line (or, for the sysop, on the terminal emulator's screen),
+// in order, each within a timeout, so that no key is typed ahead into a
+// purge. A prompt that never comes is recorded and every later step is
+// skipped, so a test reads one clear failure.
 #ifndef ZORPY_TEST_CALLER_H_
 #define ZORPY_TEST_CALLER_H_
 
@@ -12,64 +12,111 @@
 #include <vector>
 
 #include "host/test_door_process.h"
+#include "host/test_screen.h"
+#include "wall/one_liner_files.h"
 
 namespace zorpy {
 
-inline constexpr int kCallerTimeoutMs = 20000;
+// Long enough for a door under the sanitizers on a busy machine.
+inline constexpr int kPromptTimeoutMs = 30000;
 
-// A drop file as a board with one directory per node writes it: 13 lines,
-// CR LF, port COM1 at 57600, graphics 2 and 546 minutes.
-std::string BoardDropFile(std::string_view first_name, std::string_view last_name);
+inline constexpr std::string_view kCursorRequest = "\x1b[6n\b\b\b\b";
+inline constexpr std::string_view kTitlePrompt = "ontinue]";
+inline constexpr std::string_view kMenuPrompt = "Your Selection, ZoRpYbOy : ";
+inline constexpr std::string_view kColourPrompt = "Choose a Color, ";
+inline constexpr std::string_view kSavePrompt = "Save This ZoRpY/*/oNE \blInEr (";
+inline constexpr std::string_view kAnonymousPrompt = "Save as \"Anonymous\"? (";
+inline constexpr std::string_view kCentrePrompt = "Wish to Center Your ZoRpY/*/oNE \blInEr? (";
+inline constexpr std::string_view kSavingPrompt = "Saving...";
+inline constexpr std::string_view kReaderPrompt = "* Press Any Key *";
+inline constexpr std::string_view kQuitPrompt = "Press *ANY* Key to Quit: ";
+inline constexpr std::string_view kLogOffQuestion = "Are you sure you want to LogOff? [";
+inline constexpr std::string_view kLogOffPrompt = "Press Any Key to LogOff: ";
 
-// One prompt and the caller's answer to it. An empty `prompt` answers at
-// once; an empty `answer` only waits. With `press`, that key goes every few
-// hundred milliseconds until the prompt comes.
-struct CallerStep {
-  std::string prompt;
-  std::string answer;
-  std::string press;
+// A caller as the board tells the door of them.
+struct BoardCall {
+  std::string first_name = "JANE";
+  std::string last_name = "DOE";
+  int rate = 2400;    // 0 is local mode
+  int minutes = 60;   // the time left
+  int emulation = 1;  // what the board says the caller's terminal is
 };
 
-// From the first byte to the menu prompt: the terminal answers the cursor
-// request as an ANSI terminal does, and a key goes whenever the door waits
-// for one before the menu.
-std::vector<CallerStep> ToTheMenu();
-// At the menu: W, colour 14, `text` and Enter, save it, signed or
-// anonymous, not centred, then the key after "Saving...", to the menu prompt
-// again. Enter is CR, as a terminal sends it.
-std::vector<CallerStep> WriteOneLiner(std::string_view text, bool anonymous);
-// At the menu: R, and a key after the one-liner, to the menu prompt again.
-std::vector<CallerStep> ReadTheOneLiner();
-// At the menu: Q.
-std::vector<CallerStep> Quit();
+// DORINFO1.DEF for `call`, of Springfield, on The Demo Board: twelve lines,
+// CR LF.
+std::string DropFile(const BoardCall& call = {});
 
+// One one-liner as the caller writes it.
+struct Writing {
+  std::string colour;  // as typed at the colour prompt, "" for the default
+  std::string text;
+  bool anonymous = false;
+  bool centred = false;
+};
+
+// The entry a save of `writing` by `caller` makes.
+OneLinerEntry EntryFor(const Writing& writing, std::string_view caller = "Jane Doe");
+
+// A file's CR LF lines, with every digit as '#' so that times and dates
+// compare; a last line without its line end is kept too.
+std::vector<std::string> UntimedLines(std::string_view bytes);
+
+// A caller reads only their own door's line, so the callers of several doors
+// can each run on a thread of their own, as visits on several nodes at once.
 class Caller {
  public:
-  Caller(DoorProcess& door, std::vector<CallerStep> steps)
-      : door_(door), steps_(std::move(steps)) {}
+  explicit Caller(DoorProcess& door) : door_(door) {}
 
-  // More steps after those given.
-  void Then(std::vector<CallerStep> steps);
-  // Waits for the next step's prompt and answers it; false when the prompt
-  // did not come in time.
-  bool Step();
-  bool Done() const { return next_ >= steps_.size(); }
-  // The prompt the caller waits for now, for a failure message.
-  std::string Waiting() const;
-  // Takes every step, then keeps pressing a key until the door ends; its
-  // exit code, or -1.
-  int Finish();
+  // Waits for `text` on the line after everything waited for so far.
+  bool Expect(std::string_view text, int timeout_ms = kPromptTimeoutMs);
+  // Waits for `prompt`, then types `keys`.
+  bool Answer(std::string_view prompt, std::string_view keys);
+  // Answers the cursor request as an ANSI terminal, then the title.
+  bool ArriveWithAnsi();
+  // Lets the request go unanswered, then answers the title.
+  bool ArrivePlain();
+  // From the menu prompt: W and the whole composer, up to the menu again.
+  bool Write(const Writing& writing);
+  // From the menu prompt: R, then a key at the reader's prompt.
+  bool Read();
+  // From the menu prompt: Q and a key at the quit screen.
+  bool Quit();
+  // From the menu prompt: L, Y and a key at the log-off screen.
+  bool LogOff();
+
+  // Where the line's text was last found: what follows it is new.
+  size_t mark() const { return mark_; }
+  // The first step that failed, or empty.
+  const std::string& failure() const { return failure_; }
 
  private:
   DoorProcess& door_;
-  std::vector<CallerStep> steps_;
-  size_t next_ = 0;
-  size_t seen_ = 0;  // received() up to here holds the prompts answered
+  size_t mark_ = 0;
+  std::string failure_;
 };
 
-// Steps all callers in turn, one prompt each, until every one is done; false
-// when one of them waits in vain.
-bool StepTogether(std::vector<Caller*> callers);
+// The sysop at the terminal: waits for texts on the emulator's screen,
+// which is fed with everything the door drew, and types on the keyboard.
+// `local` says whose bytes the screen shows: the door's standard output (a
+// local visit on a pseudo-terminal) or the sysop's terminal beside a caller.
+class Sysop {
+ public:
+  Sysop(DoorProcess& door, bool local) : door_(door), local_(local) {}
+
+  // Waits until the screen shows `text`.
+  bool Sees(std::string_view text, int timeout_ms = kPromptTimeoutMs);
+  // Waits until the screen shows `prompt`, then types `keys`.
+  bool Answer(std::string_view prompt, std::string_view keys);
+  // The screen as it is now, after everything read so far.
+  const TestScreen& screen();
+  const std::string& failure() const { return failure_; }
+
+ private:
+  DoorProcess& door_;
+  bool local_;
+  TestScreen screen_;
+  std::string failure_;
+};
 
 }  // namespace zorpy
 

@@ -1,5 +1,7 @@
 #include "host/faulty_files.h"
 
+#include <utility>
+
 namespace zorpy {
 
 namespace {
@@ -13,6 +15,11 @@ bool Holds(std::string_view name, std::string_view part) {
 void FaultyFiles::Fail(FileCall call, std::string_view name_part, int error,
                        int nth) {
   faults_.push_back(Fault{call, std::string(name_part), error, nth});
+}
+
+void FaultyFiles::Before(FileCall call, std::string_view name_part,
+                         std::function<void()> action, int nth) {
+  actions_.push_back(Action{call, std::string(name_part), std::move(action), nth});
 }
 
 int FaultyFiles::Calls(FileCall call, std::string_view name_part) const {
@@ -29,6 +36,11 @@ int FaultyFiles::Calls(FileCall call, std::string_view name_part) const {
 int FaultyFiles::Check(FileCall call, std::string_view name,
                        std::string_view other_name) {
   calls_.push_back(Record{call, std::string(name), std::string(other_name)});
+  for (Action& action : actions_) {
+    if (action.call != call) continue;
+    if (!Holds(name, action.name_part) && !Holds(other_name, action.name_part)) continue;
+    if (++action.seen == action.nth) action.action();
+  }
   int error = 0;
   for (Fault& fault : faults_) {
     if (fault.call != call) continue;

@@ -4,6 +4,7 @@
 #ifndef ZORPY_HOST_FAULTY_FILES_H_
 #define ZORPY_HOST_FAULTY_FILES_H_
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ class FaultyFiles : public Files {
   // that nothing stays open or locked.
   void Fail(FileCall call, std::string_view name_part, int error, int nth = 1);
 
+  // Runs `action` just before the nth call of `call` on a name that contains
+  // `name_part` is made, as when another program changes the file then.
+  void Before(FileCall call, std::string_view name_part, std::function<void()> action,
+              int nth = 1);
+
   // The calls of that kind so far on names that contain `name_part`, failed
   // ones included.
   int Calls(FileCall call, std::string_view name_part = "") const;
@@ -63,6 +69,13 @@ class FaultyFiles : public Files {
     int nth;
     int seen = 0;
   };
+  struct Action {
+    FileCall call;
+    std::string name_part;
+    std::function<void()> action;
+    int nth;
+    int seen = 0;
+  };
   struct Record {
     FileCall call;
     std::string name, other_name;
@@ -75,6 +88,7 @@ class FaultyFiles : public Files {
 
   Files* files_;
   std::vector<Fault> faults_;
+  std::vector<Action> actions_;
   std::vector<Record> calls_;
   std::map<int, std::string> names_;
 };

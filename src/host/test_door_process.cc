@@ -1,9 +1,11 @@
 #include "host/test_door_process.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -28,28 +30,69 @@ int64_t NowMs() {
   return int64_t{now.tv_sec} * 1000 + now.tv_nsec / 1000000;
 }
 
+void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+enum class Got { kBytes, kNothing, kEnd };
+
+// Reads what `fd` holds now, without waiting, into `into`. An error counts
+// as the end (a pseudo-terminal's master reads EIO once its slave has gone).
+Got ReadInto(int fd, std::string* into, bool socket) {
+  char buffer[65536];
+  ssize_t n = socket ? recv(fd, buffer, sizeof buffer, MSG_DONTWAIT)
+                     : read(fd, buffer, sizeof buffer);
+  if (n > 0) {
+    into->append(buffer, static_cast<size_t>(n));
+    return Got::kBytes;
+  }
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return Got::kNothing;
+  return Got::kEnd;
+}
+
+// Reads `fd`, which does not block, until it holds nothing more; true at its
+// end.
+bool Drain(int fd, std::string* into) {
+  for (Got got; (got = ReadInto(fd, into, false)) != Got::kNothing;) {
+    if (got == Got::kEnd) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 DoorProcess::DoorProcess(const std::string& binary, const std::string& directory,
                          const std::vector<std::string>& arguments, const DoorOptions& options) {
-  socket_ = options.line == DoorLine::kSocket;
-  if (socket_) {
+  bool pty = options.line == DoorOptions::Line::kPty;
+  if (pty) {
+    line_ = std::make_unique<TestTerminal>(25, 80);
+    caller_fd_ = line_->master();
+    door_fd_ = line_->slave();
+    // Cooked, as a board hands it over.
+    termios settings = line_->Settings();
+    settings.c_iflag = (settings.c_iflag | ICRNL) & ~static_cast<tcflag_t>(INLCR | IGNCR);
+    settings.c_oflag |= OPOST | ONLCR;
+    settings.c_lflag |= ECHO | ECHOE | ICANON | ISIG | IEXTEN;
+    tcsetattr(door_fd_, TCSANOW, &settings);
+    starting_settings_ = line_->Settings();
+    SetNonBlocking(caller_fd_);
+  } else {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
       throw std::runtime_error("socketpair failed");
     caller_fd_ = ends[0];
     door_fd_ = ends[1];
-  } else {
-    // Cooked, as a board hands it over.
-    line_terminal_ = std::make_unique<TestTerminal>(25, 80);
-    caller_fd_ = line_terminal_->master();
-    door_fd_ = line_terminal_->slave();
-    termios settings = line_terminal_->Settings();
-    settings.c_iflag = (settings.c_iflag | ICRNL) & ~static_cast<tcflag_t>(INLCR | IGNCR);
-    settings.c_oflag |= OPOST | ONLCR;
-    settings.c_lflag |= ECHO | ECHOE | ICANON | ISIG | IEXTEN;
-    tcsetattr(door_fd_, TCSANOW, &settings);
-    starting_settings_ = line_terminal_->Settings();
+  }
+  if (options.sysop_terminal) {
+    sysop_ = std::make_unique<TestTerminal>(25, 80);
+    sysop_fd_ = sysop_->master();
+    SetNonBlocking(sysop_fd_);
+  }
+  int errors_writer = -1;
+  if (options.keep_errors) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe failed");
+    errors_fd_ = ends[0];
+    errors_writer = ends[1];
+    SetNonBlocking(errors_fd_);
   }
 
   // Everything the child needs is made before the fork.
@@ -63,11 +106,8 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
                   [&](const std::string& entry) { return name_of(entry) == name_of(setting); });
     environment.push_back(setting);
   };
-  if (options.sysop_terminal) {
-    console_ = std::make_unique<TestTerminal>(25, 80);
-    set("TERM=ansi");
-    set("ZORPY_CONSOLE=" + console_->path());
-  }
+  if (pty || sysop_) set("TERM=xterm-256color");
+  if (sysop_) set("ZORPY_CONSOLE=" + sysop_->path());
   for (const std::string& setting : options.environment) set(setting);
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
@@ -77,21 +117,30 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
   std::vector<char*> argv;
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
-  bool errors_on_line = options.errors_on_line || !socket_;
+  bool errors_on_line = options.errors_on_line || pty;
+  struct rlimit limit = {};
+  limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    // On a terminal the door leads a session of its own, whose controlling
-    // terminal is the line.
-    if (!socket_ && (setsid() < 0 || ioctl(door_fd_, TIOCSCTTY, 0) != 0)) _exit(127);
-    int errors = errors_on_line ? door_fd_ : open("/dev/null", O_WRONLY);
+    // On a pseudo-terminal the door leads a session of its own, whose
+    // controlling terminal is the line.
+    if (pty && (setsid() < 0 || ioctl(door_fd_, TIOCSCTTY, 0) != 0)) _exit(127);
+    int errors = errors_writer >= 0 ? errors_writer
+                 : errors_on_line   ? door_fd_
+                                    : open("/dev/null", O_WRONLY);
     if (chdir(directory.c_str()) != 0 || dup2(door_fd_, 0) < 0 || dup2(door_fd_, 1) < 0 ||
         errors < 0 || dup2(errors, 2) < 0)
       _exit(127);
+    if (options.file_size_limit >= 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    if (options.group && (setgroups(0, nullptr) != 0 || setgid(*options.group) != 0))
+      _exit(127);
+    if (options.user && setuid(*options.user) != 0) _exit(127);
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
+  if (errors_writer >= 0) close(errors_writer);
 }
 
 DoorProcess::~DoorProcess() {
@@ -99,44 +148,43 @@ DoorProcess::~DoorProcess() {
     kill(pid_, SIGKILL);
     waitpid(pid_, nullptr, 0);
   }
-  // A terminal's ends go with it.
-  if (socket_ && caller_fd_ >= 0) close(caller_fd_);
-  if (socket_ && door_fd_ >= 0) close(door_fd_);
-}
-
-void DoorProcess::ReadConsole() {
-  for (;;) {
-    struct pollfd readable = {console_->master(), POLLIN, 0};
-    if (poll(&readable, 1, 0) <= 0) return;
-    char buffer[65536];
-    ssize_t n = read(console_->master(), buffer, sizeof buffer);
-    if (n <= 0) return;
-    console_received_.append(buffer, static_cast<size_t>(n));
+  // A pseudo-terminal's ends go with it.
+  if (!line_) {
+    for (int fd : {caller_fd_, door_fd_})
+      if (fd >= 0) close(fd);
   }
+  if (errors_fd_ >= 0) close(errors_fd_);
 }
 
 bool DoorProcess::ReadSome(int ms) {
-  struct pollfd watch[2] = {};
-  nfds_t count = 0;
   bool line = !shut_ && caller_fd_ >= 0;
-  if (line) watch[count++] = {caller_fd_, POLLIN, 0};
-  if (console_) watch[count++] = {console_->master(), POLLIN, 0};
+  struct pollfd watched[3];
+  nfds_t count = 0;
+  if (line) watched[count++] = {caller_fd_, POLLIN, 0};
+  if (sysop_fd_ >= 0) watched[count++] = {sysop_fd_, POLLIN, 0};
+  if (errors_fd_ >= 0) watched[count++] = {errors_fd_, POLLIN, 0};
   if (count == 0) {
     if (ms > 0) poll(nullptr, 0, ms);
     return false;
   }
-  if (poll(watch, count, ms) <= 0) return !shut_;
-  if (console_) ReadConsole();
-  if (!line || watch[0].revents == 0) return !shut_;
-  char buffer[65536];
-  ssize_t n = socket_ ? recv(caller_fd_, buffer, sizeof buffer, MSG_DONTWAIT)
-                      : read(caller_fd_, buffer, sizeof buffer);
-  if (n > 0) {
-    received_.append(buffer, static_cast<size_t>(n));
-  } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-    shut_ = true;  // end of file, or EIO on a terminal hung up
+  if (poll(watched, count, ms) > 0 && line && watched[0].revents != 0) {
+    // End of file, or EIO on a pseudo-terminal hung up.
+    if (ReadInto(caller_fd_, &received_, !line_) == Got::kEnd) shut_ = true;
   }
-  return !shut_;
+  if (sysop_fd_ >= 0 && Drain(sysop_fd_, &sysop_received_)) sysop_fd_ = -1;
+  if (errors_fd_ >= 0 && Drain(errors_fd_, &errors_)) {
+    close(errors_fd_);
+    errors_fd_ = -1;
+  }
+  return !shut_ && caller_fd_ >= 0;
+}
+
+void DoorProcess::ReadWhatIsLeft() {
+  size_t read = 0;
+  do {
+    read = received_.size() + sysop_received_.size() + errors_.size();
+    ReadSome(0);
+  } while (received_.size() + sysop_received_.size() + errors_.size() != read);
 }
 
 bool DoorProcess::ReadUntil(std::string_view text, int timeout_ms, size_t from) {
@@ -161,6 +209,20 @@ bool DoorProcess::PressUntil(std::string_view key, std::string_view text, int ev
   }
 }
 
+bool DoorProcess::ReadUntilDone(const std::function<bool()>& done, int timeout_ms) {
+  int64_t until = NowMs() + timeout_ms;
+  for (;;) {
+    if (done()) return true;
+    int64_t left = until - NowMs();
+    if (left <= 0) return false;
+    if (Ended()) {
+      ReadWhatIsLeft();
+      return done();
+    }
+    ReadSome(static_cast<int>(std::min<int64_t>(left, 20)));
+  }
+}
+
 void DoorProcess::ReadFor(int ms) {
   int64_t until = NowMs() + ms;
   for (int64_t left; (left = until - NowMs()) > 0;) ReadSome(static_cast<int>(left));
@@ -168,22 +230,50 @@ void DoorProcess::ReadFor(int ms) {
 
 void DoorProcess::Send(std::string_view bytes) {
   if (caller_fd_ < 0) return;
-  if (socket_) {
-    [[maybe_unused]] ssize_t n = send(caller_fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  if (line_) {
+    SendAll(bytes, 5000);
     return;
   }
+  [[maybe_unused]] ssize_t n = send(caller_fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+}
+
+bool DoorProcess::SendAll(std::string_view bytes, int timeout_ms) {
+  int64_t until = NowMs() + timeout_ms;
   while (!bytes.empty()) {
-    struct pollfd room = {caller_fd_, POLLOUT, 0};
-    if (poll(&room, 1, 1000) <= 0) return;
-    ssize_t n = write(caller_fd_, bytes.data(), bytes.size());
-    if (n <= 0) return;
-    bytes.remove_prefix(static_cast<size_t>(n));
+    if (caller_fd_ < 0 || shut_) return false;
+    int64_t left = until - NowMs();
+    if (left <= 0) return false;
+    struct pollfd both = {caller_fd_, POLLIN | POLLOUT, 0};
+    if (poll(&both, 1, static_cast<int>(std::min<int64_t>(left, 100))) <= 0) continue;
+    if (both.revents & (POLLIN | POLLHUP | POLLERR)) ReadSome(0);
+    if (!(both.revents & POLLOUT)) continue;
+    ssize_t n = line_ ? write(caller_fd_, bytes.data(), bytes.size())
+                      : send(caller_fd_, bytes.data(), bytes.size(),
+                             MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+      return false;
+    }
+  }
+  return true;
+}
+
+void DoorProcess::SysopTypes(std::string_view keys) {
+  int64_t until = NowMs() + 5000;
+  while (!keys.empty() && sysop_fd_ >= 0 && NowMs() < until) {
+    ssize_t n = write(sysop_fd_, keys.data(), keys.size());
+    if (n > 0) {
+      keys.remove_prefix(static_cast<size_t>(n));
+    } else {
+      ReadSome(10);  // the door may be drawing while it is typed at
+    }
   }
 }
 
 void DoorProcess::HangUp() {
-  if (line_terminal_) {
-    line_terminal_->CloseMaster();
+  if (line_) {
+    line_->CloseMaster();
   } else if (caller_fd_ >= 0) {
     close(caller_fd_);
   }
@@ -198,15 +288,11 @@ std::optional<int> DoorProcess::WaitForExit(int timeout_ms) {
   return PressUntilExit("", timeout_ms, timeout_ms);
 }
 
-std::optional<int> DoorProcess::PressUntilExit(std::string_view key, int every_ms, int timeout_ms) {
+std::optional<int> DoorProcess::PressUntilExit(std::string_view key, int every_ms,
+                                               int timeout_ms) {
   int64_t until = NowMs() + timeout_ms;
   int64_t next_key = NowMs() + every_ms;
-  while (!status_) {
-    int status = 0;
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      status_ = status;
-      break;
-    }
+  while (!Ended()) {
     int64_t now = NowMs();
     if (now >= until) return std::nullopt;
     if (!key.empty() && now >= next_key) {
@@ -215,9 +301,22 @@ std::optional<int> DoorProcess::PressUntilExit(std::string_view key, int every_m
     }
     ReadSome(20);
   }
-  ReadSome(0);
+  ReadWhatIsLeft();
   if (!WIFEXITED(*status_)) return std::nullopt;
   return WEXITSTATUS(*status_);
+}
+
+bool DoorProcess::Ended() {
+  int status = 0;
+  if (!status_ && waitpid(pid_, &status, WNOHANG) == pid_) status_ = status;
+  return status_.has_value();
+}
+
+std::string DoorProcess::Ending() const {
+  if (!status_) return "running";
+  if (WIFEXITED(*status_)) return "exit " + std::to_string(WEXITSTATUS(*status_));
+  if (WIFSIGNALED(*status_)) return "signal " + std::to_string(WTERMSIG(*status_));
+  return "stopped";
 }
 
 bool DoorProcess::LineUp() {
@@ -229,15 +328,16 @@ bool DoorProcess::LineUp() {
   return false;
 }
 
+std::optional<termios> DoorProcess::LineSettings() const {
+  if (!line_) return std::nullopt;
+  return line_->Settings();
+}
+
 double DoorProcess::CpuSeconds() const {
   clockid_t clock = 0;
   struct timespec used = {};
   if (clock_getcpuclockid(pid_, &clock) != 0 || clock_gettime(clock, &used) != 0) return -1;
   return static_cast<double>(used.tv_sec) + static_cast<double>(used.tv_nsec) / 1e9;
-}
-
-termios DoorProcess::LineSettings() const {
-  return line_terminal_ ? line_terminal_->Settings() : termios{};
 }
 
 }  // namespace zorpy

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
+#include <functional>
 #include <random>
 #include <vector>
 
@@ -247,6 +249,45 @@ TEST_F(DisplayFileTest, AFileThatShrinksOrGrowsWhileShownStopsAtItsEnd) {
     } else {
       EXPECT_EQ(other.line.sent, file);
     }
+  }
+}
+
+TEST_F(DisplayFileTest, AFileChangedOnceFoundIsShownAsItWasOrCutShortNeverHalfMixed) {
+  // Another node's save renames a new file onto it, the sysop deletes it or
+  // empties it: after the open that found it, before it is measured or read.
+  const std::string before = "\x1b[0;1;35mThe old one\r\nits second line\r\n";
+  struct Case {
+    const char* what;
+    FileCall when;
+    std::function<void(TempDir&)> change;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"deleted before it is measured", FileCall::kSize,
+       [](TempDir& dir) { std::filesystem::remove(dir.path() + "/ZORPY1.ANS"); }, before},
+      {"replaced before it is measured", FileCall::kSize,
+       [](TempDir& dir) {
+         dir.Write("NEW.ANS", "The new one, longer than the old one was\r\n");
+         std::filesystem::rename(dir.path() + "/NEW.ANS", dir.path() + "/ZORPY1.ANS");
+       },
+       before},
+      {"emptied once measured", FileCall::kRead,
+       [](TempDir& dir) { dir.Write("ZORPY1.ANS", ""); }, ""},
+  };
+  for (const Case& test : cases) {
+    SCOPED_TRACE(test.what);
+    FakeHost other;
+    Layer layer(other.env());
+    layer.info.Emulation = kAnsi;
+    layer.info.BaudRate = 2400;
+    OpenLink(layer, 25);
+    other.line.sent.clear();
+    other.dir.Write("ZORPY1.ANS", before);
+    other.files.Before(test.when, "ZORPY1.ANS", [&] { test.change(other.dir); });
+    ShowFile(layer, "ZORPY1");
+    EXPECT_EQ(layer.state.LastError, kOk) << "the file was found";
+    EXPECT_EQ(other.line.sent, test.shown);
+    EXPECT_EQ(other.files.Calls(FileCall::kClose, "ZORPY1.ANS"), 1);
   }
 }
 
