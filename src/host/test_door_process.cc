@@ -28,7 +28,8 @@ int64_t NowMs() {
 
 }  // namespace
 
-DoorProcess::DoorProcess(const std::string& binary, const std::string& directory) {
+DoorProcess::DoorProcess(const std::string& binary, const std::string& directory,
+                         const std::vector<std::string>& arguments) {
   int ends[2];
   if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
     throw std::runtime_error("socketpair failed");
@@ -43,8 +44,11 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
   std::vector<char*> envp;
   for (std::string& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
-  std::string program = binary;
-  char* argv[] = {program.data(), nullptr};
+  std::vector<std::string> words = {binary};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -53,7 +57,7 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
     if (chdir(directory.c_str()) != 0 || dup2(door_fd_, 0) < 0 || dup2(door_fd_, 1) < 0 ||
         null < 0 || dup2(null, 2) < 0)
       _exit(127);
-    execve(argv[0], argv, envp.data());
+    execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }
 }
@@ -86,12 +90,17 @@ bool DoorProcess::ReadSome(int ms) {
 
 bool DoorProcess::ReadUntil(std::string_view text, int timeout_ms, size_t from) {
   int64_t until = NowMs() + timeout_ms;
+  // Only what arrived since the last look is searched (with room for a text
+  // that straddles the two), so that a long screen costs no more than its bytes.
+  auto found = [&] {
+    bool seen = received_.find(text, from) != std::string::npos;
+    if (received_.size() > from + text.size()) from = received_.size() - text.size();
+    return seen;
+  };
   for (;;) {
-    if (received_.find(text, from) != std::string::npos) return true;
+    if (found()) return true;
     int64_t left = until - NowMs();
-    if (left <= 0 || !ReadSome(static_cast<int>(std::min<int64_t>(left, 100)))) {
-      return received_.find(text, from) != std::string::npos;
-    }
+    if (left <= 0 || !ReadSome(static_cast<int>(std::min<int64_t>(left, 100)))) return found();
   }
 }
 

@@ -12,14 +12,16 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zorpy {
 
 class DoorProcess {
  public:
-  // Starts `binary` in `directory`, without ZORPY_CONSOLE in its environment
-  // and with standard error on /dev/null.
-  DoorProcess(const std::string& binary, const std::string& directory);
+  // Starts `binary` with `arguments` in `directory`, without ZORPY_CONSOLE in
+  // its environment and with standard error on /dev/null.
+  DoorProcess(const std::string& binary, const std::string& directory,
+              const std::vector<std::string>& arguments = {});
   ~DoorProcess();
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
@@ -47,6 +49,7 @@ class DoorProcess {
   bool LineUp();
   // Processor seconds the door has used so far.
   double CpuSeconds() const;
+  pid_t pid() const { return pid_; }
 
  private:
   // Reads what is there, waiting up to `ms`; false once the door's end is shut.
