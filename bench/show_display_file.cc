@@ -60,6 +60,19 @@ std::string AnsiArt(size_t size) {
 
 }  // namespace
 
+// Shows the file once and waits for its end, as the caller reading as fast
+// as it can; the time in milliseconds, or a negative number when the bytes
+// did not all come.
+double ShowOnce(zorpy::DoorProcess& process, std::string_view key, std::string_view end,
+                size_t size) {
+  using namespace zorpy;
+  process.Forget();
+  auto start = std::chrono::steady_clock::now();
+  process.Send(key);
+  if (!process.ReadUntil(end, kBenchTimeoutMs) || process.received().size() < size) return -1;
+  return MsSince(start);
+}
+
 int main() {
   using namespace zorpy;
   TempDir node;
@@ -67,6 +80,9 @@ int main() {
   const std::string art = AnsiArt(kArtBytes);
   node.Write("ZORPY1.ANS", art);
 
+  // cat is started afresh for every round by a shell that waits for a line,
+  // so that both readers are the same long-lived reader of a socket pair.
+  DoorProcess cat("/bin/sh", node.path(), {"-c", "while read line; do cat ZORPY1.ANS; done"});
   DoorProcess door(ZORPY_BINARY, node.path());
   if (!ReachMenuPrompt(door)) {
     std::fprintf(stderr, "the door never reached the menu prompt\n");
@@ -74,34 +90,28 @@ int main() {
   }
   door.ReadFor(300);
 
-  std::vector<double> door_ms, cat_ms;
-  for (int round = 0; round < kRounds; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    {
-      DoorProcess cat("/bin/cat", node.path(), {"ZORPY1.ANS"});
-      if (!cat.ReadUntil(kArtEnd, kBenchTimeoutMs) || cat.received() != art) {
-        std::fprintf(stderr, "cat did not write the file\n");
-        return 1;
-      }
-      cat_ms.push_back(MsSince(start));
-      cat.WaitForExit(kBenchTimeoutMs);
-    }
-
-    size_t from = door.received().size();
-    start = std::chrono::steady_clock::now();
-    door.Send("r");
-    if (!door.ReadUntil(kPressAnyKey, kBenchTimeoutMs, from)) {
-      std::fprintf(stderr, "the door did not show the file\n");
+  std::vector<double> door_ms, cat_ms, door_cpu_ms;
+  // Round 0 warms both up and is not counted.
+  for (int round = 0; round <= kRounds; ++round) {
+    double cat_time = ShowOnce(cat, "\n", kArtEnd, art.size());
+    if (cat_time < 0 || cat.received() != art) {
+      std::fprintf(stderr, "cat did not write the file\n");
       return 1;
     }
-    door_ms.push_back(MsSince(start));
-    if (door.received().size() - from < art.size()) {
-      std::fprintf(stderr, "the door sent less than the file\n");
+    double cpu_before = door.CpuSeconds();
+    double door_time = ShowOnce(door, "r", kPressAnyKey, art.size());
+    if (door_time < 0) {
+      std::fprintf(stderr, "the door did not show the whole file\n");
       return 1;
     }
-    from = door.received().size();
+    if (round > 0) {
+      cat_ms.push_back(cat_time);
+      door_ms.push_back(door_time);
+      door_cpu_ms.push_back((door.CpuSeconds() - cpu_before) * 1000);
+    }
+    door.Forget();
     door.Send(" ");
-    if (!door.ReadUntil(kMenuPrompt, kBenchTimeoutMs, from)) {
+    if (!door.ReadUntil(kMenuPrompt, kBenchTimeoutMs)) {
       std::fprintf(stderr, "the door did not come back to the menu\n");
       return 1;
     }
@@ -110,9 +120,10 @@ int main() {
 
   double door_median = Median(door_ms), cat_median = Median(cat_ms);
   double ratio = door_median / cat_median;
-  std::printf("a 2 MB ANSI display file to a caller on a socket: door %.1f ms, cat %.1f ms "
-              "(start-up included), median of %d: door/cat %.2f (target at most %.1f): %s\n",
-              door_median, cat_median, kRounds, ratio, kTarget,
+  std::printf("a 2 MB ANSI display file to a caller on a socket: door %.1f ms (%.1f ms of "
+              "processor), cat %.1f ms (its start included), median of %d: door/cat %.2f "
+              "(target at most %.1f): %s\n",
+              door_median, Median(door_cpu_ms), cat_median, kRounds, ratio, kTarget,
               ratio <= kTarget ? "ok" : "missed");
 
   if (door.PressUntilExit("q", 300, kBenchTimeoutMs) != 0) {

@@ -26,8 +26,11 @@ class DoorProcess {
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
 
-  // Everything the door has sent so far.
+  // Everything the door has sent so far, or since the last Forget.
   const std::string& received() const { return received_; }
+  // Drops what has been received (keeping the buffer's memory), so that a
+  // long run of big screens does not pile up.
+  void Forget() { received_.clear(); }
   // Reads until what was received (from byte `from` on) holds `text`; false
   // after `timeout_ms` or when the door's end is shut.
   bool ReadUntil(std::string_view text, int timeout_ms, size_t from = 0);
