@@ -58,8 +58,6 @@ std::string AnsiArt(size_t size) {
   return art + std::string(kArtEnd);
 }
 
-}  // namespace
-
 // Shows the file once and waits for its end, as the caller reading as fast
 // as it can; the time in milliseconds, or a negative number when the bytes
 // did not all come.
@@ -72,6 +70,8 @@ double ShowOnce(zorpy::DoorProcess& process, std::string_view key, std::string_v
   if (!process.ReadUntil(end, kBenchTimeoutMs) || process.received().size() < size) return -1;
   return MsSince(start);
 }
+
+}  // namespace
 
 int main() {
   using namespace zorpy;
