@@ -1,9 +1,11 @@
 # A thin front over CMake. The README's two commands: `make demo`, `make test`;
-# `make bench` builds and runs the benchmarks, `make fuzz` the fuzz targets.
+# `make bench` builds and runs the benchmarks, `make fuzz` the fuzz targets;
+# `make install` installs under PREFIX (and DESTDIR, for staging).
 BUILD ?= build
 JOBS ?= $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: all build test bench fuzz demo pictures clean
+.PHONY: all build test bench fuzz demo pictures install clean
 
 all: build
 
@@ -61,6 +63,9 @@ pictures: $(BUILD)/CMakeCache.txt
 	  ansilove -q -o doc/$$name.png $(PICTURES)/$$name.ans && \
 	  ansilove -q -t bin -c 80 -o doc/$$name-local.png $(PICTURES)/$$name-local.bin || exit 1; \
 	done
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
 clean:
 	rm -rf $(BUILD)

@@ -59,5 +59,22 @@ TEST_F(BinaryTest, ACallerHangingUpOrAHangUpSignalEndsTheDoorAsALostCarrier) {
   }
 }
 
+TEST_F(BinaryTest, ACallerHangingUpAtTheMenuEndsTheDoorWithinTwoSeconds) {
+  constexpr std::string_view kPrompt = "Your Selection, ZoRpYbOy : ";
+  DoorProcess door(ZORPY_BINARY, node.path());
+  AnswerAsAnsi(door);
+  // Any screen before the menu gets a key; at the menu '?' only redraws it.
+  size_t from = door.received().size();
+  for (int tries = 0; tries < 5 && !door.ReadUntil(kPrompt, 3000, from); ++tries)
+    door.Send("?");
+  door.ReadFor(200);
+  ASSERT_TRUE(door.received().ends_with(kPrompt)) << "not waiting at the menu";
+  door.HangUp();
+  EXPECT_EQ(door.WaitForExit(2000), 0);
+  std::string log = node.Read("ZORPY1.LOG");
+  EXPECT_NE(log.find("Fired Up by Jane Doe"), std::string::npos);
+  EXPECT_EQ(log.find("has Quit"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace zorpy

@@ -28,19 +28,16 @@ void ActivityLog::Open() {
   Files& files = *io_.env.files;
   int probe = -1;
   int error = files.Open(kLogName, OpenMode::kRead, &probe);
-  if (error == 0) {
-    files.Close(probe);
-    OpenOrFail(OpenMode::kAppend);
-    return;
-  }
-  if (error != ENOENT) {
+  if (error == 0) files.Close(probe);
+  if (error != 0 && error != ENOENT) {
     // There but unreadable: made afresh, as the door always has.
     OpenOrFail(OpenMode::kCreate);
     WriteHeader();
     return;
   }
-  // Missing. Another node may be creating it this very moment: whoever holds
-  // the lock and finds the file empty writes the header, once.
+  // An empty log is one another node has just made, or one whose header a
+  // full disk kept out: whoever holds the lock and finds it empty writes the
+  // header, once.
   OpenOrFail(OpenMode::kCreateAppend);
   if (int lock_error = files.Lock(handle_); lock_error != 0)
     FailFileOperation(io_, kLogName, FileOp::kOpen, lock_error);

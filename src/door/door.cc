@@ -6,7 +6,6 @@
 #include "door/title_screen.h"
 #include "io/ansi_detect.h"
 #include "io/console_output.h"
-#include "io/door_exit.h"
 #include "io/door_init.h"
 #include "io/drop_file.h"
 #include "io/open_link.h"
@@ -76,7 +75,7 @@ int RunDoor(const Env& env) {
     StartDoor(door);
     TitleScreen(door);
     MainMenu(door);
-    DoorExit(io);
+    QuitToBbs(door);
   } catch (const ProgramEnd& end) {
     return end.exit_code;
   }

@@ -101,6 +101,16 @@ TEST_F(DoorTest, AnExistingLogIsAppendedToAndAnUnreadableOneMadeAfresh) {
   EXPECT_TRUE(other.dir.Read("ZORPY1.LOG").starts_with(kStars));
 }
 
+TEST_F(DoorTest, AnEmptyLogGetsItsHeader) {
+  DropFile("0", "1");
+  host.dir.Write("ZORPY1.LOG", "");  // its header kept out by a full disk
+  Layer io(host.env());
+  Door door(io);
+  StartDoor(door);
+  EXPECT_EQ(Log(),
+            Header() + Lines({"ZoRpY/*/oNE  * Fired Up by Jane Doe in LoCaL mOdE at 21:15.."}));
+}
+
 TEST_F(DoorTest, AFailedLogEndsAtOnceWithTheDosNumber) {
   struct Case {
     FileCall call;

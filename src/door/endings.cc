@@ -4,7 +4,12 @@
 
 #include "door/alarm.h"
 #include "door/date_text.h"
+#include "io/console_output.h"
+#include "io/credit_line.h"
+#include "io/door_exit.h"
+#include "io/key_input.h"
 #include "io/program_end.h"
+#include "io/serial_link.h"
 #include "io/text.h"
 
 namespace zorpy {
@@ -12,6 +17,17 @@ namespace zorpy {
 namespace {
 
 constexpr char kPhi = static_cast<char>(237);
+const std::string kRule(78, static_cast<char>(196));
+
+
+// The credit line and the thanks, as both closing screens show them.
+void Thanks(Layer& io, std::string_view thanks) {
+  SetColor(io, 11);
+  OutLine(io, CenterText(kCreditLine, 80), 2);
+  SetColor(io, 3);
+  SayLine(io, CenterText(thanks, 80));
+  SayLine(io, "");
+}
 
 void Put(LocalConsole& screen, uint8_t attribute, std::string_view text) {
   screen.attribute = attribute;
@@ -19,6 +35,70 @@ void Put(LocalConsole& screen, uint8_t attribute, std::string_view text) {
 }
 
 }  // namespace
+
+void LogOff(Door& door) {
+  Layer& io = door.io;
+  ClearScreen(io);
+  OutLine(io, "", 10);
+  SetColor(io, 15);
+  Say(io, std::string(17, ' ') + "Are you sure you want to LogOff? [");
+  SetColor(io, 3);
+  Say(io, "y");
+  SetColor(io, 15);
+  Say(io, "/");
+  SetColor(io, 11);
+  Say(io, "N");
+  SetColor(io, 15);
+  Say(io, "]: ");
+  door.LastKey = UpperKey(GetKey(io));
+  if (door.LastKey != 'Y') return;
+
+  ClearScreen(io);
+  OutLine(io, "", 8);
+  SayLine(io, "");
+  Thanks(io, "Thanks For Using ZoRpY/*/oNE  v0.10");
+  SetColor(io, 9);
+  Say(io, CenterText("Press Any Key to LogOff: ", 80));
+  door.LastKey = GetKey(io);
+  OutLine(io, "", 2);
+  FlushOutput(io);
+  PurgeInput(io);
+  SetColor(io, 7);
+  Say(io, CenterText("Bye.. [Click!]", 80));
+  Pause(io, 1000);
+  SetDtr(io, false);
+
+  door.log.Append(door.log.TimeText() + " - " + door.AuthorName +
+                  " Has Logged Off via ZoRpY/*/oNE ");
+  door.log.Append(kRule);
+  door.log.Append("");
+  door.log.Close();
+  Pause(io, 2500);
+  DoorExit(io);
+}
+
+void QuitToBbs(Door& door) {
+  Layer& io = door.io;
+  ClearScreen(io);
+  OutLine(io, "", 7);
+  SayLine(io, "");
+  Thanks(io, "Thanks for using ZoRpY/*/oNE! v0.10");
+  SetColor(io, 9);
+  Say(io, CenterText("Press *ANY* Key to Quit: ", 80));
+  PurgeInput(io);
+  FlushOutput(io);
+  door.LastKey = GetKey(io);
+  OutLine(io, "", 2);
+  SetColor(io, 5);
+  Say(io, CenterText("Now Returning to " + io.info.BbsName + "..", 80));
+  Pause(io, 1200);
+
+  door.log.Append(door.log.TimeText() + " - " + io.info.CallerName +
+                  " has Quit and Returned to the BBS");
+  door.log.Append(kRule);
+  door.log.Close();
+  DoorExit(io);
+}
 
 void DropFileError(Door& door) {
   Layer& io = door.io;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "door/endings.h"
 #include "door/menu_screen.h"
 #include "io/console_output.h"
 #include "io/credit_line.h"
@@ -12,14 +13,6 @@
 #include "wall/reader.h"
 
 namespace zorpy {
-
-namespace {
-
-uint8_t Upper(uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
-}  // namespace
 
 void MainMenu(Door& door) {
   Layer& io = door.io;
@@ -32,8 +25,11 @@ void MainMenu(Door& door) {
     SayLine(io, "");
     SetColor(io, 15);
     Say(io, std::string(22, ' ') + "Your Selection, ZoRpYbOy : ");
-    door.LastKey = Upper(GetKey(io));
+    door.LastKey = UpperKey(GetKey(io));
     switch (door.LastKey) {
+      case 'L':
+        LogOff(door);
+        break;
       case 'R':
         ReadOneLiner(door.Visit());
         break;

@@ -13,9 +13,10 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
   return text;
 }
 
-// Whole visits, with keys typed on the sysop's keyboard after the title has
-// thrown away what was typed ahead of it; a last "q" much later ends a visit
-// whose loop is still waiting.
+// Whole visits, with keys typed on the sysop's keyboard ten seconds apart,
+// after the title has thrown away what was typed ahead of it, so that every
+// screen waits and is shown; then a key for the quit screen, and a last "q"
+// much later ends a visit whose loop is still waiting.
 struct MenuLoopTest : ::testing::Test {
   void DropFile(std::string_view rate, std::string_view emulation) {
     host.dir.Write("DORINFO1.DEF", Lines({"THE DEMO BOARD", "JOHN", "SYSOP", "COM1", rate, "0",
@@ -23,9 +24,13 @@ struct MenuLoopTest : ::testing::Test {
   }
   int Visit(std::string_view keys) {
     host.console.keep_screens = true;
-    host.console.TypeAt(10000, keys);
+    TypeApart(host, std::string(keys) + " ");
     host.console.TypeAt(kLateMs, "q");
     return RunDoor(host.env());
+  }
+  static void TypeApart(FakeHost& on, std::string_view keys) {
+    for (size_t i = 0; i < keys.size(); ++i)
+      on.console.TypeAt(10000 * static_cast<int64_t>(i + 1), keys.substr(i, 1));
   }
   bool EndedEarly() const { return host.clock.now_ms() < kLateMs; }
 
@@ -60,7 +65,7 @@ TEST_F(MenuLoopTest, AMenuFileTakesThePlaceOfTheBuiltInMenu) {
                                            c.emulation, "1", "60"}));
     other.dir.Write(c.name, c.bytes);
     other.console.keep_screens = true;
-    other.console.TypeAt(10000, " q");
+    TypeApart(other, " q ");
     EXPECT_EQ(RunDoor(other.env()), 0);
     EXPECT_TRUE(other.console.EverShowed(c.shown)) << c.name;
     EXPECT_FALSE(other.console.EverShowed("ead the Current ZoRpY oNE")) << c.name;

@@ -29,6 +29,7 @@ LocalTime FakeClock::Now() {
 
 void FakeClock::Sleep(int ms) {
   sleeps_.push_back(ms);
+  if (on_sleep) on_sleep(ms);
   Advance(ms);
 }
 

@@ -25,6 +25,10 @@ class FakeClock : public Clock {
   void Advance(int64_t ms);
   // Moves the wall clock only, as a clock change or daylight saving would.
   void ShiftWallClock(int64_t seconds) { wall_shift_s_ += seconds; }
+  // Called at the start of every Sleep, before the clock moves, so that a
+  // test can see what the door had done when it paused.
+  std::function<void(int ms)> on_sleep;
+
   // A source reports the virtual time at which it next has input, if any.
   void AddInput(std::function<std::optional<int64_t>()> next_input_ms);
 

@@ -15,6 +15,10 @@
 namespace zorpy {
 
 struct FakeHost {
+  FakeHost() = default;
+  // The wall clock starts at `start` in place of the default day.
+  explicit FakeHost(LocalTime start) : clock(start) {}
+
   FakeClock clock;
   FakeConsoleDevice console{&clock};
   FakeLine line{&clock};

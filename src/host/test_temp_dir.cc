@@ -44,9 +44,10 @@ bool TempDir::Exists(std::string_view name) const {
   return fs::exists(fs::symlink_status(path_ + "/" + std::string(name), error));
 }
 
-std::vector<std::string> TempDir::List() const {
+std::vector<std::string> TempDir::List(std::string_view subdirectory) const {
   std::vector<std::string> names;
-  for (const fs::directory_entry& entry : fs::directory_iterator(path_))
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(path_ + "/" + std::string(subdirectory)))
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;

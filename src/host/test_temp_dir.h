@@ -24,8 +24,8 @@ class TempDir {
   std::string Read(std::string_view name) const;
   // There is an entry of that name (a dangling link counts).
   bool Exists(std::string_view name) const;
-  // The names in the directory itself, sorted.
-  std::vector<std::string> List() const;
+  // The names in the directory itself (or in its `subdirectory`), sorted.
+  std::vector<std::string> List(std::string_view subdirectory = "") const;
 
  private:
   std::string path_;

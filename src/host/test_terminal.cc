@@ -1,5 +1,6 @@
 #include "host/test_terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -32,6 +33,8 @@ TestTerminal::TestTerminal(int rows, int columns) {
   char name[256] = {};
   if (openpty(&master_, &slave_, name, nullptr, &size) != 0)
     throw std::runtime_error("test terminal: openpty failed");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(slave_, F_SETFD, FD_CLOEXEC);
   path_ = name;
 }
 

@@ -1,6 +1,7 @@
 // A pseudo-terminal for tests of the sysop's terminal: the console opens the
 // slave by its path, the test types on the master and reads what was drawn,
-// always through poll with a timeout.
+// always through poll with a timeout. Neither end is inherited by a program
+// the test runs, so closing the master hangs the terminal up.
 #ifndef ZORPY_HOST_TEST_TERMINAL_H_
 #define ZORPY_HOST_TEST_TERMINAL_H_
 
@@ -20,6 +21,7 @@ class TestTerminal {
 
   const std::string& path() const { return path_; }
   int slave() const { return slave_; }
+  int master() const { return master_; }
 
   // Everything drawn since the last read: a marker is written to the slave
   // behind it and read back, so no wait is needed to know it is complete.

@@ -21,7 +21,8 @@ uint8_t GetKey(Layer& io) {
   io.state.IdleWarned = false;
   for (;;) {
     CountTime(io);
-    if (KeyWaiting(io)) {
+    bool waiting = KeyWaiting(io);
+    if (waiting) {
       if (io.settings.LocalKeys && io.env.console->KeyPending()) {
         key = Filtered(io.settings.LocalKeyFilter, io.env.console->ReadKey());
         io.state.IdleSeconds = 0;
@@ -30,11 +31,13 @@ uint8_t GetKey(Layer& io) {
         key = Filtered(io.settings.RemoteKeyFilter, ReceiveByte(io));
         io.state.IdleSeconds = 0;
       }
-    } else if (io.settings.TimeSlicing) {
-      TimeSlice(io);
     }
     RunGuards(io);
     if (key != 0 || !io.settings.WaitForKey) return key;
+    // The time slice blocks until input or the next whole second, so it ends
+    // the pass: the guards then see the seconds counted right after it, not
+    // a second late, and a single poll never blocks.
+    if (!waiting && io.settings.TimeSlicing) TimeSlice(io);
   }
 }
 

@@ -23,10 +23,6 @@ bool EditsAFullLine(uint8_t key) {
   return key == kBs || key == kCr || key == kCtrlX || key == kCtrlY;
 }
 
-uint8_t Upper(uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
-
 // Appends what still fits in the line's 80 bytes.
 void Append(std::string& line, std::string_view text) {
   line.append(text.substr(0, kLineWidth - std::min(line.size(), kLineWidth)));
@@ -59,7 +55,7 @@ std::string InputLine(Layer& io, int16_t maximum, bool upper_case) {
       std::string accepted = std::string(kEditingKeys) + io.settings.InputChars;
       for (;;) {
         key = GetKey(io);
-        if (upper_case) key = Upper(key);
+        if (upper_case) key = UpperKey(key);
         if (HasChar(key, accepted) || !io.state.Running) break;
       }
     }

@@ -43,6 +43,10 @@ bool HasChar(uint8_t ch, std::string_view text) {
   return text.find(static_cast<char>(ch)) != std::string_view::npos;
 }
 
+uint8_t UpperKey(uint8_t key) {
+  return IsLower(key) ? static_cast<uint8_t>(key - 'a' + 'A') : key;
+}
+
 std::string RepeatText(std::string_view text, int count) {
   std::string result;
   for (int i = 0; i < count && result.size() < kMaxText && !text.empty(); ++i)

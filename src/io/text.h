@@ -18,6 +18,8 @@ inline constexpr size_t kMaxText = 255;
 std::string Fit(std::string_view text, size_t width = kMaxText);
 
 bool HasChar(uint8_t ch, std::string_view text);
+// A key with a to z made A to Z; every other byte unchanged.
+uint8_t UpperKey(uint8_t key);
 std::string RepeatText(std::string_view text, int count);
 std::string CenterText(std::string_view text, int width);
 std::string PadRight(std::string_view text, int width);

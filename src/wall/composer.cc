@@ -9,6 +9,7 @@
 #include "io/line_input.h"
 #include "io/text.h"
 #include "wall/colour_picker.h"
+#include "wall/credit_banner.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
@@ -24,9 +25,6 @@ const std::string kDot(1, static_cast<char>(250));     // ·
 constexpr int16_t kBoxedWidth = 78;
 constexpr int16_t kBracketedWidth = 76;
 
-uint8_t Upper(uint8_t key) {
-  return key >= 'a' && key <= 'z' ? static_cast<uint8_t>(key - 'a' + 'A') : key;
-}
 
 std::string Backspaces(int count) {
   return std::string(static_cast<size_t>(count), kBs);
@@ -44,13 +42,7 @@ void DoubleRuns(Layer& io, std::initializer_list<int> lengths, uint8_t first,
 }
 
 void BoxedEntry(Layer& io) {
-  SetColor(io, 1);
-  Say(io, RepeatText(kDouble, 80));
-  SetColor(io, 15);
-  SetBackground(io, 1);
-  Say(io, PadRight(CenterText(kCreditLine, 80), 80));
-  SetColor(io, 1);
-  Say(io, RepeatText(kDouble, 80));
+  CreditBanner(io, kDouble[0]);
   OutLine(io, "", 1);
   SetColor(io, 15);
   SayLine(io, CenterText(
@@ -136,7 +128,7 @@ void Choices(Layer& io, std::string_view yes, uint8_t dot_colour,
 // Reads keys, upper-cased into LastKey, until one of `answers` comes.
 uint8_t Answer(WallVisit& visit, std::string_view answers) {
   do {
-    visit.LastKey = Upper(GetKey(visit.io));
+    visit.LastKey = UpperKey(GetKey(visit.io));
   } while (!HasChar(visit.LastKey, answers));
   return visit.LastKey;
 }

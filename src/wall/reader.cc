@@ -3,10 +3,10 @@
 #include <string>
 
 #include "io/console_output.h"
-#include "io/credit_line.h"
 #include "io/display_file.h"
 #include "io/key_input.h"
 #include "io/text.h"
+#include "wall/credit_banner.h"
 
 namespace zorpy {
 
@@ -19,13 +19,7 @@ const std::string kRule(1, static_cast<char>(196));
 // 80-column writes without line ends; the two 79-column rules around the
 // (empty) body run on into each other.
 void EmptyFrame(Layer& io) {
-  SetColor(io, 1);
-  Say(io, RepeatText(kRule, 80));
-  SetColor(io, 15);
-  SetBackground(io, 1);
-  Say(io, PadRight(CenterText(kCreditLine, 80), 80));
-  SetColor(io, 1);
-  Say(io, RepeatText(kRule, 80));
+  CreditBanner(io, kRule[0]);
   SetColor(io, 15);
   SayLine(io, "The Current ZoRpY/*/oNE lInEr Reads...");
   SetColor(io, 1);

@@ -1,0 +1,66 @@
+// Keeps the rooms apart: door/ calls wall/ and io/, wall/ calls io/, io/
+// reaches the machine only through the host interfaces, and only host/ (and
+// main.cc) include the operating system's headers. Tests and doubles are free.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+
+namespace zorpy {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::set<std::string> kHostInterfaces = {
+    "host/clock.h", "host/console_device.h", "host/env.h",
+    "host/files.h", "host/line.h",           "host/speaker.h"};
+
+const std::regex kSystemHeader(
+    R"(<(unistd|fcntl|poll|termios|signal|dirent|pty|curses|term|ncurses)\.h>|<sys/)");
+
+bool IsTestCode(const std::string& name) {
+  return name.ends_with("_test.cc") || name.starts_with("fake_") ||
+         name.starts_with("faulty_") || name.starts_with("test_");
+}
+
+// What a room's code may include of the project's own headers.
+bool Allowed(const std::string& room, const std::string& header) {
+  std::string top = header.substr(0, header.find('/'));
+  if (top == room) return true;
+  if (room == "host") return false;
+  if (top == "host") return kHostInterfaces.count(header) > 0;
+  if (room == "io") return false;
+  if (room == "wall") return top == "io";
+  return top == "io" || top == "wall";  // door
+}
+
+TEST(LayeringTest, EachRoomIncludesOnlyWhatItMayCall) {
+  const std::regex include(R"(#include ([<"])([^>"]+)[>"])");
+  for (std::string room : {"host", "io", "wall", "door"}) {
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(ZORPY_SOURCE_DIR) / "src" / room)) {
+      std::string name = entry.path().filename().string();
+      if (IsTestCode(name)) continue;
+      ++files;
+      std::ifstream in(entry.path());
+      for (std::string line; std::getline(in, line);) {
+        std::smatch m;
+        if (!std::regex_search(line, m, include)) continue;
+        std::string header = m[2];
+        if (m[1] == "\"") {
+          EXPECT_TRUE(Allowed(room, header)) << room << "/" << name << " includes " << header;
+        } else if (room != "host") {
+          EXPECT_FALSE(std::regex_search("<" + header + ">", kSystemHeader))
+              << room << "/" << name << " includes <" << header << ">";
+        }
+      }
+    }
+    EXPECT_GT(files, 0) << "no code found in " << room;
+  }
+}
+
+}  // namespace
+}  // namespace zorpy
