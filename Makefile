@@ -1,11 +1,11 @@
 # A thin front over CMake. The README's two commands: `make demo`, `make test`;
-# `make bench` builds and runs the benchmarks; `make install` installs under
-# PREFIX (and DESTDIR, for staging).
+# `make bench` builds and runs the benchmarks, `make fuzz` the fuzz targets;
+# `make install` installs under PREFIX (and DESTDIR, for staging).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build test bench demo pictures install clean
+.PHONY: all build test bench fuzz demo pictures install clean
 
 all: build
 
@@ -21,6 +21,27 @@ test: build
 bench: build
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench_*; do $$b || exit 1; done
+
+# Each fuzz target in fuzz/ for FUZZ_SECONDS, built with clang's libFuzzer
+# under AddressSanitizer and UndefinedBehaviorSanitizer in a build directory
+# of its own. It starts from its checked-in seeds (fuzz/corpus/<target>) and
+# keeps what it finds in $(FUZZ_BUILD)/corpus/<target>. An input that breaks
+# a target stops the run, with its report shown and the input saved as
+# $(FUZZ_BUILD)/<target>-crash-* (or -timeout-*).
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 30
+fuzz:
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DZORPY_FUZZ=ON
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@for target in $(FUZZ_BUILD)/*_fuzz; do \
+	  name=$$(basename $$target); found=$(FUZZ_BUILD)/corpus/$$name; \
+	  mkdir -p $$found; \
+	  $$target -max_total_time=$(FUZZ_SECONDS) -max_len=9000 -timeout=10 \
+	    -print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/$$name- $$found fuzz/corpus/$$name \
+	    > $(FUZZ_BUILD)/$$name.log 2>&1 || { tail -n 60 $(FUZZ_BUILD)/$$name.log; exit 1; }; \
+	  echo "$$name: $$(grep -E '^stat::number_of_executed_units' $(FUZZ_BUILD)/$$name.log \
+	    | grep -oE '[0-9]+') inputs in $(FUZZ_SECONDS) s, no failure"; \
+	done
 
 # Starts the door in local mode on a scratch node directory.
 NODE := $(BUILD)/node

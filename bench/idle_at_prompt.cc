@@ -5,12 +5,10 @@
 #include <cstdio>
 #include <string>
 
-#include "host/test_door_process.h"
-#include "host/test_temp_dir.h"
+#include "bench_visit.h"
 
 namespace {
 
-constexpr int kTimeoutMs = 20000;
 constexpr int kIdleMs = 10000;
 constexpr double kTarget = 0.005;
 
@@ -19,23 +17,11 @@ constexpr double kTarget = 0.005;
 int main() {
   using namespace zorpy;
   TempDir node;
-  node.Write("DORINFO1.DEF",
-             "THE DEMO BOARD\r\nJOHN\r\nSYSOP\r\nCOM1\r\n38400\r\n0\r\nJANE\r\nDOE\r\n"
-             "SPRINGFIELD\r\n1\r\n100\r\n60\r\n");
+  node.Write("DORINFO1.DEF", kDropFile);
   DoorProcess door(ZORPY_BINARY, node.path());
-  if (!door.ReadUntil("\x1b[6n", kTimeoutMs)) {
-    std::fprintf(stderr, "the door did not start\n");
+  if (!ReachMenuPrompt(door)) {
+    std::fprintf(stderr, "the door never reached the menu prompt\n");
     return 1;
-  }
-  door.Send("\x1b[12;40R");
-  // A key for each screen that waits before the menu, until its prompt shows.
-  auto start = std::chrono::steady_clock::now();
-  while (!door.ReadUntil("Your Selection, ZoRpYbOy : ", 1000)) {
-    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kTimeoutMs)) {
-      std::fprintf(stderr, "the door never reached the menu prompt\n");
-      return 1;
-    }
-    door.Send(" ");
   }
   door.ReadFor(500);  // let the prompt's own work finish
 
@@ -48,9 +34,9 @@ int main() {
   double ratio = cpu / wall;
   std::printf("idle at the menu prompt over a socket: %.6f processor seconds per wall "
               "second over %.1f s (target below %.3f): %s\n",
-              ratio, wall, kTarget, ratio < kTarget ? "ok" : "ABOVE TARGET");
+              ratio, wall, kTarget, ratio < kTarget ? "ok" : "missed");
 
-  if (door.PressUntilExit("q", 300, kTimeoutMs) != 0) {
+  if (door.PressUntilExit("q", 300, kBenchTimeoutMs) != 0) {
     std::fprintf(stderr, "the door did not quit with exit code 0\n");
     return 1;
   }

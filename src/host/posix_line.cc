@@ -21,6 +21,10 @@ namespace zorpy {
 namespace {
 
 constexpr size_t kOutputBuffer = 4096;
+// A socket is written without blocking and its waits for room watch the
+// signals, so its buffer can be larger: a big screen then goes out in a few
+// large writes instead of hundreds of small ones.
+constexpr size_t kSocketOutputBuffer = 64 * 1024;
 constexpr size_t kReadChunk = 4096;
 // Purge throws away at most this many reads of what is readable now, so that
 // a caller who never stops sending cannot hold the door in it.
@@ -120,7 +124,7 @@ void PosixLine::RestoreTerminals() {
 void PosixLine::Transmit(std::string_view bytes) {
   if (!InUse() || !carrier_ || output_closed_) return;
   out_.append(bytes);
-  if (out_.size() >= kOutputBuffer) WriteOut();
+  if (out_.size() >= (out_socket_ ? kSocketOutputBuffer : kOutputBuffer)) WriteOut();
 }
 
 void PosixLine::WriteOut() {

@@ -189,12 +189,17 @@ void DoorProcess::ReadWhatIsLeft() {
 
 bool DoorProcess::ReadUntil(std::string_view text, int timeout_ms, size_t from) {
   int64_t until = NowMs() + timeout_ms;
+  // Only what arrived since the last look is searched (with room for a text
+  // that straddles the two), so that a long screen costs no more than its bytes.
+  auto found = [&] {
+    bool seen = received_.find(text, from) != std::string::npos;
+    if (received_.size() > from + text.size()) from = received_.size() - text.size();
+    return seen;
+  };
   for (;;) {
-    if (received_.find(text, from) != std::string::npos) return true;
+    if (found()) return true;
     int64_t left = until - NowMs();
-    if (left <= 0 || !ReadSome(static_cast<int>(std::min<int64_t>(left, 100)))) {
-      return received_.find(text, from) != std::string::npos;
-    }
+    if (left <= 0 || !ReadSome(static_cast<int>(std::min<int64_t>(left, 100)))) return found();
   }
 }
 

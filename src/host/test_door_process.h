@@ -61,13 +61,15 @@ class DoorProcess {
   DoorProcess(const DoorProcess&) = delete;
   DoorProcess& operator=(const DoorProcess&) = delete;
 
-  // Everything the door has sent so far.
+  // Everything the door has sent so far, or since the last Forget.
   const std::string& received() const { return received_; }
   // Everything the door has drawn on the sysop's terminal so far.
   const std::string& sysop_received() const { return sysop_received_; }
   // What the door wrote to standard error, with keep_errors.
   const std::string& errors() const { return errors_; }
-
+  // Drops what has been received (keeping the buffer's memory), so that a
+  // long run of big screens does not pile up.
+  void Forget() { received_.clear(); }
   // Reads until what was received (from byte `from` on) holds `text`; false
   // after `timeout_ms` or when the door's end is shut.
   bool ReadUntil(std::string_view text, int timeout_ms, size_t from = 0);
@@ -112,6 +114,7 @@ class DoorProcess {
   const termios& StartingSettings() const { return starting_settings_; }
   // Processor seconds the door has used so far.
   double CpuSeconds() const;
+  pid_t pid() const { return pid_; }
 
  private:
   // Reads what is there, waiting up to `ms`; false once the door's end is shut.

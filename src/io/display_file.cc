@@ -1,6 +1,7 @@
 #include "io/display_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -20,10 +21,12 @@ constexpr size_t kLongestLine = kMaxText;  // 255
 constexpr size_t kSplitFrom = 199;
 constexpr size_t kReadBlock = 64 * 1024;
 constexpr char kCr = 13, kLf = 10;
-constexpr char kAvatarCode = 22;
+constexpr uint8_t kEsc = 27;
+constexpr uint8_t kAvatarCode = 22;    // ^V
+constexpr uint8_t kAvatarRepeat = 25;  // ^Y
 
-// The bytes of an open file, handed out one at a time from large reads and
-// never more than the size it was measured at. A file that has shrunk since
+// The bytes of an open file, handed out from large reads and never more
+// than the size it was measured at. A file that has shrunk since
 // simply ends early.
 class ByteSource {
  public:
@@ -36,11 +39,14 @@ class ByteSource {
 
   bool More() const { return at_ < got_ || (left_ > 0 && !ended_); }
 
-  bool Next(char* byte) {
-    if (at_ == got_ && !Fill()) return false;
-    *byte = buffer_[at_++];
-    return true;
+  // The bytes read and not yet taken, reading more when there are none;
+  // empty at the end.
+  std::string_view Ahead() {
+    if (at_ == got_ && !Fill()) return {};
+    return std::string_view(buffer_.get() + at_, got_ - at_);
   }
+  // Takes `n` of the bytes Ahead() gave.
+  void Take(size_t n) { at_ += n; }
 
  private:
   bool Fill() {
@@ -76,7 +82,15 @@ bool EndsInLineEnd(const std::string& line, uint8_t mode) {
   if (n < 2) return false;
   char a = line[n - 2], b = line[n - 1];
   if (!((a == kCr && b == kLf) || (a == kLf && b == kCr))) return false;
-  return !(mode == kAvatar && n >= 4 && line[n - 4] == kAvatarCode);
+  return !(mode == kAvatar && n >= 4 && static_cast<uint8_t>(line[n - 4]) == kAvatarCode);
+}
+
+// How many bytes `bytes` starts with that are neither CR nor LF.
+size_t PlainRun(std::string_view bytes) {
+  const void* cr = std::memchr(bytes.data(), kCr, bytes.size());
+  size_t n = cr ? static_cast<size_t>(static_cast<const char*>(cr) - bytes.data()) : bytes.size();
+  const void* lf = std::memchr(bytes.data(), kLf, n);
+  return lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) : n;
 }
 
 // Where a full coded line is cut: at the first code that starts from byte 200
@@ -84,6 +98,12 @@ bool EndsInLineEnd(const std::string& line, uint8_t mode) {
 // the local screen whole. 0 when the line stays as it is.
 size_t SplitPlace(std::string_view line, uint8_t mode) {
   for (size_t at = 0; at < line.size();) {
+    // A byte that starts no code is a piece of text on its own.
+    uint8_t byte = static_cast<uint8_t>(line[at]);
+    if (mode == kAnsi ? byte != kEsc : (byte != kAvatarCode && byte != kAvatarRepeat)) {
+      ++at;
+      continue;
+    }
     Piece piece = mode == kAnsi ? AnsiPieceAt(line, at) : AvatarPieceAt(line, at);
     if (piece.kind == PieceKind::kCutCode || (piece.kind == PieceKind::kCode && at >= kSplitFrom))
       return at;
@@ -130,9 +150,19 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     line.swap(carried);
     carried.clear();
     bool line_end = false;
-    char byte;
-    while (!line_end && line.size() < kLongestLine && bytes.Next(&byte)) {
-      line += byte;
+    while (!line_end && line.size() < kLongestLine) {
+      std::string_view ahead = bytes.Ahead();
+      if (ahead.empty()) break;
+      // Only a CR or LF can end a line, so the bytes before the next one are
+      // taken at once.
+      size_t plain = PlainRun(ahead.substr(0, kLongestLine - line.size()));
+      if (plain > 0) {
+        line.append(ahead.substr(0, plain));
+        bytes.Take(plain);
+        continue;
+      }
+      line += ahead.front();
+      bytes.Take(1);
       line_end = EndsInLineEnd(line, mode);
     }
     if (line_end) {

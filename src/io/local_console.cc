@@ -1,12 +1,27 @@
 #include "io/local_console.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace zorpy {
 
 namespace {
+
 constexpr uint8_t kBel = 7, kBs = 8, kLf = 10, kCr = 13;
+
+// The bytes that do something other than fill a cell.
+bool Acts(uint8_t byte) { return byte == kCr || byte == kLf || byte == kBs || byte == kBel; }
+
+// Fills `count` cells with blanks in `attribute`, doubling a copied stretch
+// rather than storing one cell at a time.
+void BlankRow(Cell* cells, size_t count, uint8_t attribute) {
+  if (count == 0) return;
+  cells[0] = Cell{' ', attribute};
+  for (size_t done = 1; done < count; done *= 2)
+    std::copy_n(cells, std::min(done, count - done), cells + done);
 }
+
+}  // namespace
 
 LocalConsole::LocalConsole() { cells_.fill(Cell{}); }
 
@@ -45,7 +60,22 @@ void LocalConsole::Write(uint8_t byte) {
 }
 
 void LocalConsole::Write(std::string_view bytes) {
-  for (char c : bytes) Write(static_cast<uint8_t>(c));
+  // Runs of plain characters go straight into the row's cells, as far as the
+  // window's right edge; everything else goes through Write(byte).
+  const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.data());
+  const uint8_t* end = at + bytes.size();
+  while (at < end) {
+    if (Acts(*at) || column_ >= right_) {
+      Write(*at++);
+      continue;
+    }
+    Cell* cell = &cells_[(row_ - 1) * kScreenColumns + (column_ - 1)];
+    const uint8_t* stop = at + std::min<std::ptrdiff_t>(end - at, right_ - column_);
+    const uint8_t* from = at;
+    while (at < stop && !Acts(*at)) *cell++ = Cell{*at++, attribute};
+    column_ += static_cast<int>(at - from);
+    version_ += static_cast<uint64_t>(at - from);
+  }
 }
 
 void LocalConsole::LineFeed() {
@@ -57,6 +87,13 @@ void LocalConsole::LineFeed() {
 }
 
 void LocalConsole::ScrollUp() {
+  if (left_ == 1 && right_ == kScreenColumns) {
+    // Whole rows: one move of the window's lower rows up by one.
+    auto first = cells_.begin() + (top_ - 1) * kScreenColumns;
+    std::copy(first + kScreenColumns, cells_.begin() + bottom_ * kScreenColumns, first);
+    BlankRow(&cells_[(bottom_ - 1) * kScreenColumns], kScreenColumns, attribute);
+    return;
+  }
   for (int row = top_; row < bottom_; ++row) {
     auto from = cells_.begin() + row * kScreenColumns + (left_ - 1);
     std::copy(from, from + (right_ - left_ + 1),

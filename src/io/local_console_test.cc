@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace zorpy {
 namespace {
 
@@ -95,6 +97,59 @@ TEST(LocalConsoleTest, ScrollKeepsCellsOutsideANarrowWindow) {
   screen.Write("abcdefgh");  // two rows of four, then a scroll
   EXPECT_EQ(screen.RowText(1).substr(0, 6), "Lefgh ");
   EXPECT_EQ(screen.RowText(2).substr(0, 6), "      ");
+}
+
+TEST(LocalConsoleTest, WritingTextAtOnceIsWritingItByteByByte) {
+  struct Case {
+    const char* what;
+    int left, top, right, bottom;  // the window
+    int column, row;               // the cursor in it
+    std::string text;
+  } cases[] = {
+      {"a short run", 1, 1, 80, 24, 1, 1, "Hello"},
+      {"up to the right edge", 1, 1, 80, 24, 75, 3, "abcdef"},
+      {"wrapping and scrolling", 1, 1, 80, 24, 70, 24, std::string(200, 'w')},
+      {"control bytes between runs", 1, 1, 80, 24, 78, 2, "ab\bc\rde\a\nfg\n\n\bh"},
+      {"a narrow window", 10, 5, 20, 8, 5, 4, std::string(60, 'n') + "\r\nx"},
+      {"a window one column wide", 40, 2, 40, 4, 1, 1, "abcdef\bg"},
+      {"glyphs of other control bytes", 1, 1, 80, 24, 1, 1, std::string("\x01\x1b\xff\x00z", 5)},
+  };
+  for (const Case& c : cases) {
+    LocalConsole at_once, byte_by_byte;
+    for (LocalConsole* screen : {&at_once, &byte_by_byte}) {
+      screen->PutCells(1, 1, std::string(2000, '.'), 5);
+      screen->SetWindow(c.left, c.top, c.right, c.bottom);
+      screen->SetCursor(c.column, c.row);
+      screen->attribute = 0x1E;
+    }
+    at_once.Write(c.text);
+    for (char ch : c.text) byte_by_byte.Write(static_cast<uint8_t>(ch));
+    for (int row = 1; row <= kScreenRows; ++row) {
+      for (int column = 1; column <= kScreenColumns; ++column)
+        ASSERT_EQ(at_once.At(column, row), byte_by_byte.At(column, row))
+            << c.what << " at " << column << "," << row;
+    }
+    EXPECT_EQ(at_once.ScreenColumn(), byte_by_byte.ScreenColumn()) << c.what;
+    EXPECT_EQ(at_once.ScreenRow(), byte_by_byte.ScreenRow()) << c.what;
+    EXPECT_EQ(at_once.bells(), byte_by_byte.bells()) << c.what;
+    EXPECT_EQ(at_once.version(), byte_by_byte.version()) << c.what;
+  }
+}
+
+TEST(LocalConsoleTest, ScrollingAFullWidthWindowKeepsTheRowsAroundIt) {
+  LocalConsole screen;
+  for (int row = 1; row <= kScreenRows; ++row)
+    screen.PutCells(1, row, std::string(80, static_cast<char>('A' + row - 1)), 7);
+  screen.SetWindow(1, 3, 80, 5);
+  screen.attribute = 0x1E;
+  screen.SetCursor(1, 1);     // row 3 on the screen
+  screen.Write("\n\nx\n");  // rows 4 and 5 move up to 3 and 4
+  EXPECT_EQ(screen.RowText(2), std::string(80, 'B'));
+  EXPECT_EQ(screen.RowText(3), std::string(80, 'D'));
+  EXPECT_EQ(screen.RowText(4), "x" + std::string(79, 'E'));
+  EXPECT_EQ(screen.RowText(5), std::string(80, ' '));
+  EXPECT_EQ(screen.At(80, 5).attr, 0x1E);
+  EXPECT_EQ(screen.RowText(6), std::string(80, 'F'));
 }
 
 TEST(LocalConsoleTest, RewritingTheSameCellsIsNoChange) {

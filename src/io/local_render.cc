@@ -1,6 +1,7 @@
 #include "io/local_render.h"
 
 #include <algorithm>
+#include <array>
 
 #include "io/console_output.h"
 #include "io/open_link.h"
@@ -19,6 +20,14 @@ constexpr std::string_view kFinalLetters = "ABCDHJKfmsu";
 
 uint8_t ByteAt(std::string_view text, size_t at) { return static_cast<uint8_t>(text[at]); }
 
+// A table of the final letters, looked up once for every byte of a code.
+constexpr std::array<bool, 256> kIsFinalLetter = [] {
+  std::array<bool, 256> table{};
+  for (char letter : kFinalLetters) table[static_cast<uint8_t>(letter)] = true;
+  return table;
+}();
+bool IsFinalLetter(uint8_t byte) { return kIsFinalLetter[byte]; }
+
 // A piece of `wanted` bytes from `at`, or what is left of the line as a cut
 // code when the line ends before.
 Piece CodeOf(std::string_view line, size_t at, size_t wanted) {
@@ -26,12 +35,40 @@ Piece CodeOf(std::string_view line, size_t at, size_t wanted) {
   return Piece{PieceKind::kCode, wanted};
 }
 
+inline Piece AnsiPiece(std::string_view line, size_t at) {
+  if (ByteAt(line, at) != kEsc) return Piece{PieceKind::kText, 1};
+  if (at + 1 == line.size()) return Piece{PieceKind::kCutCode, 1};
+  if (line[at + 1] != '[') return Piece{PieceKind::kText, 1};
+  for (size_t end = at + 2; end < line.size(); ++end) {
+    if (IsFinalLetter(ByteAt(line, end))) return Piece{PieceKind::kCode, end - at + 1};
+  }
+  return Piece{PieceKind::kCutCode, line.size() - at};
+}
+
+// The place of the first `byte` in `text`, or its size when there is none.
+// Runs between codes are short, and a plain loop beats a library search there.
+size_t Before(std::string_view text, uint8_t byte) {
+  size_t at = 0;
+  while (at < text.size() && ByteAt(text, at) != byte) ++at;
+  return at;
+}
+
 void WriteLocal(Layer& io, uint8_t byte) {
   if (byte != kBel || io.settings.LocalBell) io.screen.Write(byte);
 }
 
 void WriteLocal(Layer& io, std::string_view bytes) {
-  for (char c : bytes) WriteLocal(io, static_cast<uint8_t>(c));
+  if (io.settings.LocalBell) {
+    io.screen.Write(bytes);
+    return;
+  }
+  // The bell is off: the text goes on in the pieces between its BELs.
+  for (;;) {
+    size_t bel = Before(bytes, kBel);
+    io.screen.Write(bytes.substr(0, bel));
+    if (bel == bytes.size()) return;
+    bytes.remove_prefix(bel + 1);
+  }
 }
 
 // "H" and "f": row ";" column, 1-based within the text window.
@@ -60,25 +97,99 @@ void StepCursor(Layer& io, std::string_view parameters, char final_letter) {
   MoveCursor(io, static_cast<uint8_t>(count), kDirection[final_letter - 'A']);
 }
 
-void SetGraphics(Layer& io, std::string_view parameters) {
-  DoorState& state = io.state;
+inline void Sgr(DoorState& state, uint8_t value, uint8_t* foreground, uint8_t* background) {
+  // ANSI numbers its colours red-first, the PC blue-first.
+  static constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  switch (value) {
+    case 0:
+      *foreground = 7, *background = 0;
+      state.BoldOn = state.BlinkOn = false;
+      break;
+    case 1:
+      state.BoldOn = true;
+      break;
+    case 4:
+      *foreground = 4;  // underline shows as red
+      break;
+    case 5:
+      state.BlinkOn = true;
+      break;
+    case 7:
+      *foreground = 0, *background = 7;
+      state.BoldOn = state.BlinkOn = false;
+      break;
+    case 8:
+      *foreground = 0, *background = 0;
+      state.BoldOn = state.BlinkOn = false;
+      break;
+    default:
+      if (value >= 30 && value <= 37) *foreground = kPcColour[value - 30];
+      if (value >= 40 && value <= 47) *background = kPcColour[value - 40];
+  }
+}
+
+// A colour code's work on the attribute: bold and blink are taken out of it
+// at the start and put back, as the parameters left them, at the end.
+struct Graphics {
+  uint8_t foreground, background;
+};
+
+Graphics StartGraphics(Layer& io) {
   uint8_t attribute = io.screen.attribute;
-  if (state.BlinkOn) attribute &= 0x7F;
-  if (state.BoldOn) attribute &= 0xF7;
-  uint8_t foreground = attribute % 16, background = attribute / 16;
+  if (io.state.BlinkOn) attribute &= 0x7F;
+  if (io.state.BoldOn) attribute &= 0xF7;
+  return Graphics{static_cast<uint8_t>(attribute % 16), static_cast<uint8_t>(attribute / 16)};
+}
+
+void EndGraphics(Layer& io, Graphics graphics) {
+  // Or'ed, not added: intensity or blink already in the colour stays as it
+  // is instead of carrying into the next bits.
+  uint8_t attribute = static_cast<uint8_t>(16 * graphics.background + graphics.foreground);
+  if (io.state.BoldOn) attribute |= 8;
+  if (io.state.BlinkOn) attribute |= 128;
+  io.screen.attribute = attribute;
+}
+
+void SetGraphics(Layer& io, std::string_view parameters) {
+  Graphics graphics = StartGraphics(io);
   for (;;) {
     size_t semicolon = parameters.find(';');
-    ApplySgr(io, static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon))), &foreground,
-             &background);
+    Sgr(io.state, static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon))),
+        &graphics.foreground, &graphics.background);
     if (semicolon == std::string_view::npos) break;
     parameters.remove_prefix(semicolon + 1);
   }
-  // Or'ed, not added: intensity or blink already in the colour stays as it
-  // is instead of carrying into the next bits.
-  attribute = static_cast<uint8_t>(16 * background + foreground);
-  if (state.BoldOn) attribute |= 8;
-  if (state.BlinkOn) attribute |= 128;
-  io.screen.attribute = attribute;
+  EndGraphics(io, graphics);
+}
+
+// The commonest code of all, a colour code of one- or two-digit parameters
+// (ESC "[1;33;40m"), read and run in one pass over its bytes from text[at].
+// 0 when the code is of any other form and is left to the general path;
+// otherwise its length.
+size_t RunUsualColourCode(Layer& io, std::string_view text, size_t at) {
+  constexpr size_t kMostValues = 16;
+  uint8_t values[kMostValues];
+  size_t count = 0, digits = 0;
+  uint8_t value = 0;
+  for (size_t end = at + 2; end < text.size(); ++end) {
+    uint8_t byte = ByteAt(text, end);
+    if (byte >= '0' && byte <= '9') {
+      if (++digits > 2) return 0;
+      value = static_cast<uint8_t>(value * 10 + (byte - '0'));
+      continue;
+    }
+    if ((byte != ';' && byte != 'm') || count == kMostValues) return 0;
+    values[count++] = value;
+    value = 0, digits = 0;
+    if (byte == 'm') {
+      Graphics graphics = StartGraphics(io);
+      for (size_t i = 0; i < count; ++i)
+        Sgr(io.state, values[i], &graphics.foreground, &graphics.background);
+      EndGraphics(io, graphics);
+      return end - at + 1;
+    }
+  }
+  return 0;
 }
 
 // One whole sequence: ESC "[", its parameters and its final letter.
@@ -116,15 +227,34 @@ void RunAnsiCode(Layer& io, std::string_view code) {
 }
 
 void RenderAnsi(Layer& io, std::string_view text) {
-  for (size_t at = 0; at < text.size();) {
-    Piece piece = AnsiPieceAt(text, at);
-    std::string_view bytes = text.substr(at, piece.length);
+  // Text between the codes is written a run at a time, up to the next ESC
+  // or, with the bell off, the next BEL, which is left out.
+  const bool bell = io.settings.LocalBell;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = at;
+    while (end < text.size() && ByteAt(text, end) != kEsc && (bell || ByteAt(text, end) != kBel))
+      ++end;
+    if (end > at) io.screen.Write(text.substr(at, end - at));
+    if (end == text.size()) return;
+    if (ByteAt(text, end) == kBel) {
+      at = end + 1;
+      continue;
+    }
+    if (end + 1 < text.size() && text[end + 1] == '[') {
+      if (size_t length = RunUsualColourCode(io, text, end)) {
+        at = end + length;
+        continue;
+      }
+    }
+    Piece piece = AnsiPiece(text, end);
+    std::string_view bytes = text.substr(end, piece.length);
     if (piece.kind == PieceKind::kCode) {
       RunAnsiCode(io, bytes);
     } else {
       WriteLocal(io, bytes);
     }
-    at += piece.length;
+    at = end + piece.length;
   }
 }
 
@@ -197,14 +327,7 @@ void OutCodedLine(Layer& io, std::string_view text, int lines, uint8_t emulation
 
 }  // namespace
 
-Piece AnsiPieceAt(std::string_view line, size_t at) {
-  if (ByteAt(line, at) != kEsc) return Piece{PieceKind::kText, 1};
-  if (at + 1 == line.size()) return Piece{PieceKind::kCutCode, 1};
-  if (line[at + 1] != '[') return Piece{PieceKind::kText, 1};
-  size_t end = line.find_first_of(kFinalLetters, at + 2);
-  if (end == std::string_view::npos) return Piece{PieceKind::kCutCode, line.size() - at};
-  return Piece{PieceKind::kCode, end - at + 1};
-}
+Piece AnsiPieceAt(std::string_view line, size_t at) { return AnsiPiece(line, at); }
 
 Piece AvatarPieceAt(std::string_view line, size_t at) {
   switch (ByteAt(line, at)) {
@@ -242,35 +365,7 @@ void OutAvatarLine(Layer& io, std::string_view text, int lines) {
 }
 
 void ApplySgr(Layer& io, uint8_t value, uint8_t* foreground, uint8_t* background) {
-  // ANSI numbers its colours red-first, the PC blue-first.
-  static constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  DoorState& state = io.state;
-  switch (value) {
-    case 0:
-      *foreground = 7, *background = 0;
-      state.BoldOn = state.BlinkOn = false;
-      break;
-    case 1:
-      state.BoldOn = true;
-      break;
-    case 4:
-      *foreground = 4;  // underline shows as red
-      break;
-    case 5:
-      state.BlinkOn = true;
-      break;
-    case 7:
-      *foreground = 0, *background = 7;
-      state.BoldOn = state.BlinkOn = false;
-      break;
-    case 8:
-      *foreground = 0, *background = 0;
-      state.BoldOn = state.BlinkOn = false;
-      break;
-    default:
-      if (value >= 30 && value <= 37) *foreground = kPcColour[value - 30];
-      if (value >= 40 && value <= 47) *background = kPcColour[value - 40];
-  }
+  Sgr(io.state, value, foreground, background);
 }
 
 void MoveCursor(Layer& io, uint8_t count, char letter) {

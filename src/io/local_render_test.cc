@@ -67,6 +67,12 @@ TEST_F(RenderTest, AnsiCodesActOnTheLocalScreenAndReachTheCallerUnchanged) {
   const Case cases[] = {
       {"bold yellow on blue", "\x1b[1;33;44mHi", 1, 1, 7, false, false, 3, 1, 0x1E, true, false,
        "Hi", 0x1E},
+      {"three digits read the same", "\x1b[001;033;044mHi", 1, 1, 7, false, false, 3, 1, 0x1E,
+       true, false, "Hi", 0x1E},
+      {"nineteen values", "\x1b[0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;0;1;33;44mHi", 1, 1, 7, false,
+       false, 3, 1, 0x1E, true, false, "Hi", 0x1E},
+      {"a colour code's digits run into another letter", "\x1b[1;33HHi", 1, 1, 7, false, false,
+       35, 1, 7, false, false},
       {"reset, no number", "\x1b[m", 1, 1, 0x9E, true, true, 1, 1, 7, false, false},
       {"reset, zero", "\x1b[0m", 1, 1, 0x9E, true, true, 1, 1, 7, false, false},
       {"an empty last piece is a 0", "\x1b[1;m", 1, 1, 0x9E, true, true, 1, 1, 7, false, false},
@@ -219,6 +225,11 @@ TEST_F(RenderTest, ARemoteBellRingsOnlyForTheCaller) {
   OutAnsiLine(io, "\a", 0);
   EXPECT_EQ(io.screen.bells(), 0);
   EXPECT_EQ(host.line.sent, "\a");
+  // Inside text and between codes it is left out of the local screen alone.
+  OutAnsiLine(io, "A\aB\x1b[1m\a\aC", 0);
+  EXPECT_EQ(io.screen.bells(), 0);
+  EXPECT_EQ(Cells(1, 1, 4), "ABC ");
+  EXPECT_EQ(io.screen.CursorColumn(), 4);
 }
 
 TEST_F(RenderTest, MoveCursorKnowsFourLettersInEitherCase) {

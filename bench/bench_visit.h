@@ -1,0 +1,50 @@
+// What the benchmarks share: a node directory whose drop file puts an ANSI
+// caller on a socket, the way from start-up to the menu prompt, and the
+// median of a few rounds. Each benchmark is a program of its own in bench/.
+#ifndef ZORPY_BENCH_BENCH_VISIT_H_
+#define ZORPY_BENCH_BENCH_VISIT_H_
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+#include <vector>
+
+#include "host/test_door_process.h"
+#include "host/test_temp_dir.h"
+
+namespace zorpy {
+
+inline constexpr int kBenchTimeoutMs = 20000;
+inline constexpr std::string_view kMenuPrompt = "Your Selection, ZoRpYbOy : ";
+inline constexpr std::string_view kDropFile =
+    "THE DEMO BOARD\r\nJOHN\r\nSYSOP\r\nCOM1\r\n38400\r\n0\r\nJANE\r\nDOE\r\n"
+    "SPRINGFIELD\r\n1\r\n100\r\n60\r\n";
+
+// Answers the ANSI request and presses a key for each screen that waits
+// before the menu, until its prompt shows; false when it never does.
+inline bool ReachMenuPrompt(DoorProcess& door) {
+  if (!door.ReadUntil("\x1b[6n", kBenchTimeoutMs)) return false;
+  door.Send("\x1b[12;40R");
+  auto start = std::chrono::steady_clock::now();
+  while (!door.ReadUntil(kMenuPrompt, 1000)) {
+    if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kBenchTimeoutMs))
+      return false;
+    door.Send(" ");
+  }
+  return true;
+}
+
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+inline double MsSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+}  // namespace zorpy
+
+#endif  // ZORPY_BENCH_BENCH_VISIT_H_

@@ -1,0 +1,67 @@
+// What every fuzz target stands on: the host's test doubles, made afresh for
+// each input, over one scratch node directory that lasts the whole fuzzing
+// run (a directory for every input would cost more than the input's own
+// work). A target that breaks an expectation aborts, which libFuzzer reports
+// with the input.
+#ifndef ZORPY_FUZZ_FUZZ_HOST_H_
+#define ZORPY_FUZZ_FUZZ_HOST_H_
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "host/env.h"
+#include "host/fake_clock.h"
+#include "host/fake_console_device.h"
+#include "host/fake_line.h"
+#include "host/fake_speaker.h"
+#include "host/posix_files.h"
+#include "host/test_temp_dir.h"
+#include "io/layer.h"
+#include "io/open_link.h"
+
+namespace zorpy {
+
+struct FuzzHost {
+  FakeClock clock;
+  FakeConsoleDevice console{&clock};
+  FakeLine line{&clock};
+  FakeSpeaker speaker;
+
+  static const TempDir& Node() {
+    static const TempDir node;
+    return node;
+  }
+  static PosixFiles& NodeFiles() {
+    static PosixFiles files(Node().path());
+    return files;
+  }
+  Env env() { return Env{&clock, &NodeFiles(), &line, &console, &speaker}; }
+};
+
+// Opens the layer for a caller on the line in `emulation`, with the status
+// line on row 25, and forgets what opening sent.
+inline void OpenForCaller(Layer& io, FuzzHost& host, uint8_t emulation) {
+  io.info.BaudRate = 2400;
+  io.info.Emulation = emulation;
+  io.info.TimeLeft = 3600;
+  OpenLink(io, 25);
+  host.line.sent.clear();
+}
+
+// Stops the run with `what` when `holds` is false.
+inline void Expect(bool holds, const char* what) {
+  if (holds) return;
+  std::fprintf(stderr, "expectation broken: %s\n", what);
+  std::abort();
+}
+
+// The local cursor is inside the text window.
+inline bool CursorInWindow(const LocalConsole& screen) {
+  return screen.ScreenColumn() >= screen.window_left() &&
+         screen.ScreenColumn() <= screen.window_right() &&
+         screen.ScreenRow() >= screen.window_top() && screen.ScreenRow() <= screen.window_bottom();
+}
+
+}  // namespace zorpy
+
+#endif  // ZORPY_FUZZ_FUZZ_HOST_H_
