@@ -1,8 +1,8 @@
 // How long a 2 MB ANSI display file takes to reach a caller who reads the
-// socket as fast as it can: the real binary shows ZORPY1.ANS for the R
-// command, side by side with cat writing the same file into the same kind of
-// socket pair. Prints the median of each and the ratio door/cat, which
-// should be at most 1.5.
+// socket as fast as it can: from the R key to the file's last byte, the real
+// binary showing ZORPY1.ANS, side by side with cat writing the same file into
+// the same kind of socket pair. Prints the median of each and the ratio
+// door/cat, which should be at most 1.5.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -17,7 +17,6 @@ namespace {
 constexpr size_t kArtBytes = 2 * 1024 * 1024;
 constexpr int kRounds = 7;
 constexpr double kTarget = 1.5;
-constexpr std::string_view kPressAnyKey = "* Press Any Key *";
 constexpr std::string_view kArtEnd = "\x1b[0m -- end of the bench art --\r\n";
 
 // ANSI art as drawing programs save it: 80-column rows of shading and block
@@ -99,7 +98,7 @@ int main() {
       return 1;
     }
     double cpu_before = door.CpuSeconds();
-    double door_time = ShowOnce(door, "r", kPressAnyKey, art.size());
+    double door_time = ShowOnce(door, "r", kArtEnd, art.size());
     if (door_time < 0) {
       std::fprintf(stderr, "the door did not show the whole file\n");
       return 1;

@@ -78,6 +78,11 @@ int FaultyFiles::Size(int handle, int64_t* size) {
   return files_->Size(handle, size);
 }
 
+int FaultyFiles::Seek(int handle, int64_t offset) {
+  if (int error = Check(FileCall::kSeek, NameOf(handle))) return error;
+  return files_->Seek(handle, offset);
+}
+
 int FaultyFiles::Lock(int handle) {
   if (int error = Check(FileCall::kLock, NameOf(handle))) return error;
   return files_->Lock(handle);

@@ -19,6 +19,7 @@ enum class FileCall {
   kRead,
   kWrite,
   kSize,
+  kSeek,
   kLock,
   kClose,
   kResolve,
@@ -52,6 +53,7 @@ class FaultyFiles : public Files {
   int Read(int handle, char* buffer, size_t size, size_t* got) override;
   int Write(int handle, std::string_view bytes) override;
   int Size(int handle, int64_t* size) override;
+  int Seek(int handle, int64_t offset) override;
   int Lock(int handle) override;
   int Close(int handle) override;
   int Resolve(std::string_view name, std::string* path) override;

@@ -31,6 +31,8 @@ class Files {
   // fails part way leaves none of `bytes` in the file when it can undo it.
   virtual int Write(int handle, std::string_view bytes) = 0;
   virtual int Size(int handle, int64_t* size) = 0;
+  // Moves where the next Read starts, counted from the start of the file.
+  virtual int Seek(int handle, int64_t offset) = 0;
   // Waits for an exclusive advisory lock on the open file, held until Close.
   virtual int Lock(int handle) = 0;
   virtual int Close(int handle) = 0;

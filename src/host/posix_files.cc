@@ -158,6 +158,10 @@ int PosixFiles::Size(int handle, int64_t* size) {
   return 0;
 }
 
+int PosixFiles::Seek(int handle, int64_t offset) {
+  return lseek(handle, static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+}
+
 int PosixFiles::Lock(int handle) {
   return Retry([&] { return flock(handle, LOCK_EX); }) == 0 ? 0 : errno;
 }

@@ -23,6 +23,7 @@ class PosixFiles : public Files {
   int Read(int handle, char* buffer, size_t size, size_t* got) override;
   int Write(int handle, std::string_view bytes) override;
   int Size(int handle, int64_t* size) override;
+  int Seek(int handle, int64_t offset) override;
   int Lock(int handle) override;
   int Close(int handle) override;
   int Resolve(std::string_view name, std::string* path) override;

@@ -98,9 +98,15 @@ size_t PlainRun(std::string_view bytes) {
 // the local screen whole. 0 when the line stays as it is.
 size_t SplitPlace(std::string_view line, uint8_t mode) {
   for (size_t at = 0; at < line.size();) {
-    // A byte that starts no code is a piece of text on its own.
+    // A byte that starts no code is a piece of text on its own; in ANSI only
+    // ESC starts one, so the text before the next is passed at once.
+    if (mode == kAnsi) {
+      const void* esc = std::memchr(line.data() + at, kEsc, line.size() - at);
+      if (!esc) return 0;
+      at = static_cast<size_t>(static_cast<const char*>(esc) - line.data());
+    }
     uint8_t byte = static_cast<uint8_t>(line[at]);
-    if (mode == kAnsi ? byte != kEsc : (byte != kAvatarCode && byte != kAvatarRepeat)) {
+    if (mode == kAvatar && byte != kAvatarCode && byte != kAvatarRepeat) {
       ++at;
       continue;
     }
@@ -125,23 +131,22 @@ void WriteLine(Layer& io, std::string_view line, uint8_t mode, int ends) {
   }
 }
 
-}  // namespace
+// A layer switch turned off for a while, and back as it was on the way out.
+class SwitchedOff {
+ public:
+  explicit SwitchedOff(bool& flag) : flag_(flag), was_(flag) { flag = false; }
+  ~SwitchedOff() { flag_ = was_; }
+  SwitchedOff(const SwitchedOff&) = delete;
+  SwitchedOff& operator=(const SwitchedOff&) = delete;
 
-void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
-  if (!ReadyCheck(io)) return;
-  Files& files = *io.env.files;
-  int handle = -1;
-  if (files.Open(file_name, OpenMode::kRead, &handle) != 0) {
-    io.state.LastError = kFileNotFound;
-    return;
-  }
-  // Measured on the handle that is read, so that a file replaced in the
-  // meantime by another node's save is never cut at the old one's size.
-  int64_t size = 0;
-  if (int error = files.Size(handle, &size)) {
-    files.Close(handle);
-    FailFileOperation(io, file_name, FileOp::kRead, error);
-  }
+ private:
+  bool& flag_;
+  bool was_;
+};
+
+// Cuts the file's bytes, read from where the handle stands, into lines and
+// writes each in the file's mode.
+void ShowLines(Layer& io, std::string_view file_name, int handle, int64_t size, uint8_t mode) {
   ByteSource bytes(io, file_name, handle, size);
   std::string line, carried;
   line.reserve(kLongestLine + 1);
@@ -179,6 +184,46 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     } else {
       WriteLine(io, line, mode, ends);
     }
+  }
+}
+
+}  // namespace
+
+void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
+  if (!ReadyCheck(io)) return;
+  Files& files = *io.env.files;
+  int handle = -1;
+  if (files.Open(file_name, OpenMode::kRead, &handle) != 0) {
+    io.state.LastError = kFileNotFound;
+    return;
+  }
+  // Measured on the handle that is read, so that a file replaced in the
+  // meantime by another node's save is never cut at the old one's size.
+  int64_t size = 0;
+  if (int error = files.Size(handle, &size)) {
+    files.Close(handle);
+    FailFileOperation(io, file_name, FileOp::kRead, error);
+  }
+  DoorSettings& settings = io.settings;
+  if (io.Remote() && settings.RemoteOutput && settings.LocalEcho && !settings.LineFilter) {
+    // The caller gets the whole file first, and the sysop's screen model is
+    // drawn after from a second reading: the drawing is most of the work,
+    // and this way it never holds up the caller. Each screen receives what
+    // it would if every line went to both in turn. (A LineFilter sees each
+    // line once, so with one the lines go to both screens together.)
+    {
+      SwitchedOff local(settings.LocalEcho);
+      ShowLines(io, file_name, handle, size, mode);
+    }
+    WriteOutToCaller(io);
+    if (int error = files.Seek(handle, 0)) {
+      files.Close(handle);
+      FailFileOperation(io, file_name, FileOp::kRead, error);
+    }
+    SwitchedOff remote(settings.RemoteOutput);
+    ShowLines(io, file_name, handle, size, mode);
+  } else {
+    ShowLines(io, file_name, handle, size, mode);
   }
   files.Close(handle);
 }

@@ -331,3 +331,69 @@ TEST_F(DisplayFileTest, AnyBytesAtAllAreShownWithoutReadingPastALine) {
 
 }  // namespace
 }  // namespace zorpy
+
+namespace zorpy {
+namespace {
+
+// A caller on the line gets the file first and the sysop's screen is drawn
+// after, from a second reading; each must end as if every line had gone to
+// both screens in turn, as it does with a LineFilter.
+TEST(DisplayFileOrderTest, TheCallerFirstAndTheScreenAfterEndAsBothTogether) {
+  std::string file;
+  for (int row = 0; row < 60; ++row) {
+    file += "\x1b[1;" + std::to_string(31 + row % 7) + "mrow " + std::to_string(row) +
+            std::string(static_cast<size_t>(row * 5 % 300), '\xdb') + "\x1b[s\x1b[5;5H*\x1b[u";
+    file += row % 3 ? "\r\n" : "\n\r";
+  }
+  file += "\x1b[0;5;44mlast line, no line end\a";
+  struct Run {
+    FakeHost host;
+    Layer io{host.env()};
+  };
+  Run together, apart;
+  for (Run* run : {&together, &apart}) {
+    run->io.info.Emulation = kAnsi;
+    run->io.info.BaudRate = 2400;
+    OpenLink(run->io, 25);
+    run->host.line.sent.clear();
+    run->host.dir.Write("ART.ANS", file);
+  }
+  together.io.settings.LineFilter = [](std::string line) { return line; };
+  for (Run* run : {&together, &apart}) ShowOneFile(run->io, "ART.ANS", kAnsi);
+
+  EXPECT_EQ(apart.host.line.sent, together.host.line.sent);
+  for (int row = 1; row <= 25; ++row) {
+    for (int column = 1; column <= 80; ++column)
+      ASSERT_EQ(apart.io.screen.At(column, row), together.io.screen.At(column, row))
+          << column << "," << row;
+  }
+  EXPECT_EQ(apart.io.screen.CursorColumn(), together.io.screen.CursorColumn());
+  EXPECT_EQ(apart.io.screen.CursorRow(), together.io.screen.CursorRow());
+  EXPECT_EQ(apart.io.screen.attribute, together.io.screen.attribute);
+  EXPECT_EQ(apart.io.state.BlinkOn, together.io.state.BlinkOn);
+  EXPECT_EQ(apart.io.screen.bells(), together.io.screen.bells());
+  EXPECT_TRUE(apart.io.settings.LocalEcho);
+  EXPECT_TRUE(apart.io.settings.RemoteOutput);
+  // The caller's bytes were all queued before the screen was drawn.
+  EXPECT_GE(apart.host.line.write_outs, 1);
+}
+
+TEST(DisplayFileOrderTest, AFailedSecondReadingEndsAsAFailedRead) {
+  FakeHost host;
+  Layer io(host.env());
+  io.info.Emulation = kAnsi;
+  io.info.BaudRate = 2400;
+  OpenLink(io, 25);
+  host.dir.Write("ART.ANS", "hello\r\n");
+  host.files.Fail(FileCall::kSeek, "ART.ANS", EIO);
+  try {
+    ShowOneFile(io, "ART.ANS", kAnsi);
+    FAIL() << "the failed read did not end the run";
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.exit_code, 100);
+  }
+  EXPECT_NE(host.line.sent.find("hello\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace zorpy

@@ -28,6 +28,9 @@ struct Layer {
 // queued bytes; done before every wait.
 void PrepareToWait(Layer& io);
 
+// Writes out what is queued for a caller whose carrier is still there.
+void WriteOutToCaller(Layer& io);
+
 // Pauses for `ms` milliseconds after PrepareToWait.
 void Pause(Layer& io, int ms);
 
