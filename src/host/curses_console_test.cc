@@ -324,7 +324,10 @@ TEST(CursesConsoleTest, StandardTerminalIsTheSysopsOnlyInLocalMode) {
     EXPECT_EQ(console.input_fd(), -1);
     console.Report("not for the caller");
   }
-  EXPECT_EQ(terminal.Drain(), "xy\r\n");  // the echo of the caller's line
+  // The terminal echoes the caller's line in its own time, so it is waited
+  // for; nothing else may have been written.
+  EXPECT_EQ(terminal.ReadUntil("xy\r\n"), "xy\r\n");
+  EXPECT_EQ(terminal.Drain(), "");
   EXPECT_TRUE(SameSettings(terminal.Settings(), before));
   char line[8] = {};
   EXPECT_EQ(read(terminal.slave(), line, sizeof line), 3);  // the keys stayed
