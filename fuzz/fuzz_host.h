@@ -6,8 +6,12 @@
 #ifndef ZORPY_FUZZ_FUZZ_HOST_H_
 #define ZORPY_FUZZ_FUZZ_HOST_H_
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "host/env.h"
 #include "host/fake_clock.h"
@@ -60,6 +64,38 @@ inline bool CursorInWindow(const LocalConsole& screen) {
   return screen.ScreenColumn() >= screen.window_left() &&
          screen.ScreenColumn() <= screen.window_right() &&
          screen.ScreenRow() >= screen.window_top() && screen.ScreenRow() <= screen.window_bottom();
+}
+
+// A renderer's target: the first byte picks the number of line ends (0 to
+// 3) and whether the local bell is on; the rest is cut at each LF into lines
+// given one after another to `out_line` (OutAnsiLine or OutAvatarLine) in
+// `emulation`, so that colours and cursor places carry from one to the next.
+// The caller must get every line unchanged, and the local cursor stay in the
+// text window.
+inline void FuzzCodedLines(const uint8_t* data, size_t size, uint8_t emulation,
+                           void (*out_line)(Layer&, std::string_view, int)) {
+  if (size == 0) return;
+  int ends = data[0] & 3;
+  bool bell = (data[0] & 4) != 0;
+  std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
+
+  FuzzHost host;
+  Layer io(host.env());
+  OpenForCaller(io, host, emulation);
+  io.settings.LocalBell = bell;
+  std::string want;
+  for (;;) {
+    size_t lf = text.find('\n');
+    std::string_view line = text.substr(0, lf);
+    out_line(io, line, ends);
+    want += line;
+    for (int i = 0; i < ends; ++i) want += "\r\n";
+    Expect(CursorInWindow(io.screen), "the cursor left the window");
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  Expect(host.line.sent == want, "the caller did not get the lines unchanged");
+  Expect(io.state.LastError == kOk, "LastError after the coded lines");
 }
 
 }  // namespace zorpy
