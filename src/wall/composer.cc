@@ -220,9 +220,7 @@ void ComposeOneLiner(WallVisit visit) {
   SetColor(io, 140);
   SayLine(io, CenterText("Saving...", 80));
   OutLine(io, "", 1);
-  SetColor(io, 15);
-  Say(io, CenterText("[Press Any Key]: ", 80));
-  visit.LastKey = GetKey(io);
+  PressAnyKey(visit);
 
   entry.Author = visit.AuthorName;
   SaveOneLiner(io, visit.log, entry);
