@@ -9,6 +9,7 @@
 #include "host/posix_files.h"
 #include "host/posix_line.h"
 #include "host/posix_speaker.h"
+#include "host/posix_system_log.h"
 #include "host/signals.h"
 
 int main() {
@@ -22,7 +23,8 @@ int main() {
   // tty its settings back.
   PosixLine line(0, 1, &clock);
   clock.Watch([&console] { return console.input_fd(); });
-  Env env{&clock, &files, &line, &console, &speaker};
+  PosixSystemLog system_log;
+  Env env{&clock, &files, &line, &console, &speaker, &system_log};
   int code = 1;
   try {
     code = RunDoor(env);

@@ -132,6 +132,7 @@ TEST_F(DoorTest, AFailedLogEndsAtOnceWithTheDosNumber) {
     EXPECT_EQ(RunDoor(fresh.env()), c.code) << c.error;
     ASSERT_EQ(fresh.console.reports.size(), 1u);
     EXPECT_NE(fresh.console.reports[0].find(std::to_string(c.code)), std::string::npos);
+    EXPECT_EQ(fresh.system_log.failures, fresh.console.reports) << "the sysop finds it logged";
     std::string log = fresh.dir.Exists("ZORPY1.LOG") ? fresh.dir.Read("ZORPY1.LOG") : "";
     EXPECT_TRUE(log.empty() || log.ends_with("\r\n")) << "a partial line";
     EXPECT_EQ(log.find("Fired Up"), std::string::npos);
@@ -152,6 +153,8 @@ TEST_F(DoorTest, AMissingDropFileShowsTheErrorLocallyAndLogsTheBlock) {
                        std::string(78, '-')}));
   EXPECT_TRUE(host.line.sent.empty());
   EXPECT_TRUE(host.line.events.empty());
+  EXPECT_EQ(host.system_log.failures,
+            std::vector<std::string>{"FILE ERROR! DORINFO1.DEF Not Found - Program Aborted!"});
   // Three sirens of five rounds, each two sweeps and a silence.
   EXPECT_EQ(host.speaker.settings.size(), 15u * (5261 + 2061 + 1));
 }

@@ -123,6 +123,8 @@ void DropFileError(Door& door) {
   door.log.Append(std::string(31, ' ') + "Program Aborted!");
   door.log.Append(std::string(78, '-'));
   door.log.Close();
+  if (io.env.system_log)
+    io.env.system_log->Failure("FILE ERROR! DORINFO1.DEF Not Found - Program Aborted!");
   PrepareToWait(io);
   throw ProgramEnd{0};
 }

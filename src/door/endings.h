@@ -16,7 +16,8 @@ void LogOff(Door& door);
 // The quit screen and its log entry; ends the run with the line left up.
 [[noreturn]] void QuitToBbs(Door& door);
 
-// The error screen with its alarm, the error block in the log, exit code 0.
+// The error screen with its alarm, the error block in the log, a line in the
+// system log, exit code 0.
 [[noreturn]] void DropFileError(Door& door);
 
 }  // namespace zorpy

@@ -8,6 +8,7 @@
 #include "host/files.h"
 #include "host/line.h"
 #include "host/speaker.h"
+#include "host/system_log.h"
 
 namespace zorpy {
 
@@ -17,6 +18,8 @@ struct Env {
   Line* line;
   ConsoleDevice* console;
   Speaker* speaker;
+  // Where failure reports go besides the sysop's screen; none when null.
+  SystemLog* system_log = nullptr;
 };
 
 }  // namespace zorpy

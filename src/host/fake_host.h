@@ -8,6 +8,7 @@
 #include "host/fake_console_device.h"
 #include "host/fake_line.h"
 #include "host/fake_speaker.h"
+#include "host/fake_system_log.h"
 #include "host/faulty_files.h"
 #include "host/posix_files.h"
 #include "host/test_temp_dir.h"
@@ -23,11 +24,12 @@ struct FakeHost {
   FakeConsoleDevice console{&clock};
   FakeLine line{&clock};
   FakeSpeaker speaker;
+  FakeSystemLog system_log;
   TempDir dir;
   PosixFiles disk{dir.path()};
   FaultyFiles files{&disk};
 
-  Env env() { return Env{&clock, &files, &line, &console, &speaker}; }
+  Env env() { return Env{&clock, &files, &line, &console, &speaker, &system_log}; }
 };
 
 }  // namespace zorpy

@@ -70,6 +70,7 @@ void FailFileOperation(Layer& io, std::string_view file, FileOp op, int error) {
   io.screen.Write(line);
   io.screen.Write("\r\n");
   io.env.console->Report(line);
+  if (io.env.system_log) io.env.system_log->Failure(line);
   PrepareToWait(io);
   throw ProgramEnd{number};
 }

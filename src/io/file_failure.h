@@ -1,6 +1,7 @@
 // A failed open, read, write or close of one of the door's files ends the
 // program at once: the DOS error number for the errno is the exit code, a one
-// line report naming it goes to the local screen, and DoorExit does not run.
+// line report naming it goes to the local screen and the system log, and
+// DoorExit does not run.
 #ifndef ZORPY_IO_FILE_FAILURE_H_
 #define ZORPY_IO_FILE_FAILURE_H_
 
