@@ -83,6 +83,7 @@ TEST(DropFileTest, FieldsFromLineContents) {
       {5, "2400 N81", &CallerInfo::BaudRate, 2400},
       {5, "0 N81", &CallerInfo::BaudRate, 0},
       {5, "38400", &CallerInfo::BaudRate, 38400},
+      {5, "38400 BAUD,N,8,1", &CallerInfo::BaudRate, 38400},  // as a real board writes it
       {5, " 2400", &CallerInfo::BaudRate, 0},
       {5, "2400BPS", &CallerInfo::BaudRate, 0},
       {11, "255", &CallerInfo::SecurityLevel, 255},
