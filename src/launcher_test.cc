@@ -37,6 +37,32 @@ DoorOptions ErrorsOnLine() {
   return options;
 }
 
+// A logger(1) of its own first on the launcher's PATH, which keeps the
+// arguments of every call as a line of `logged()`, so that no logging daemon
+// is needed to see what the launcher sends to the system log.
+struct LoggerStub {
+  LoggerStub() {
+    dir.Write("logger", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"${0%/*}/logged\"\n");
+    fs::permissions(dir.path() + "/logger", fs::perms::owner_all);
+  }
+  DoorOptions ErrorsOnLine() const {
+    DoorOptions options = zorpy::ErrorsOnLine();
+    const char* path = getenv("PATH");
+    options.environment.push_back("PATH=" + dir.path() + ":" + (path ? path : "/usr/bin:/bin"));
+    return options;
+  }
+  std::string logged() const { return dir.Exists("logged") ? dir.Read("logged") : ""; }
+  // The one call the launcher makes for what it `said` on standard error,
+  // from the node directory `node`.
+  static std::string CallFor(std::string said, const std::string& node) {
+    if (said.starts_with("zorpy-node: ")) said.erase(0, 12);
+    if (said.ends_with("\n")) said.pop_back();
+    return "-t zorpy-node -p user.err -- " + said + " (node directory " + node + ")\n";
+  }
+
+  TempDir dir;
+};
+
 size_t Count(const std::string& text, std::string_view part) {
   size_t count = 0;
   for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
@@ -213,11 +239,14 @@ TEST_F(LauncherTest, WrongArgumentsGetOneUsageLineAndCodeTwoAndChangeNothing) {
   const Names before = Everything();
   for (const std::vector<std::string>& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
-    DoorProcess launcher(ZORPY_LAUNCHER, root.path(), arguments, ErrorsOnLine());
+    LoggerStub logger;
+    DoorProcess launcher(ZORPY_LAUNCHER, root.path(), arguments, logger.ErrorsOnLine());
     EXPECT_EQ(launcher.WaitForExit(kPromptTimeoutMs), 2);
     const std::string& said = launcher.received();
     EXPECT_EQ(Count(said, "\n"), 1u) << said;
     EXPECT_TRUE(said.ends_with(std::string(kUsage) + "\n")) << said;
+    // Before the node directory is known, the directory it was started in.
+    EXPECT_EQ(logger.logged(), LoggerStub::CallFor(said, fs::canonical(root.path()).string()));
     EXPECT_EQ(Everything(), before);
   }
 }
@@ -241,13 +270,15 @@ TEST_F(LauncherTest, AFileOfTheNodesOwnStopsItBeforeItChangesAnything) {
       node.Write(c.name, "the node's own\r\n");
     }
     const Names before = node.List();
+    LoggerStub logger;
     DoorProcess launcher(ZORPY_LAUNCHER, node.path(),
                          {root.path() + "/wall dir", node.path() + "/DORINFO2.DEF"},
-                         ErrorsOnLine());
+                         logger.ErrorsOnLine());
     EXPECT_EQ(launcher.WaitForExit(kPromptTimeoutMs), 1);
     const std::string& said = launcher.received();
     EXPECT_EQ(Count(said, "\n"), 1u) << said;
     EXPECT_NE(said.find(c.name), std::string::npos) << said;
+    EXPECT_EQ(logger.logged(), LoggerStub::CallFor(said, fs::canonical(node.path()).string()));
     EXPECT_EQ(node.List(), before);
     if (!c.directory) {
       EXPECT_EQ(node.Read(c.name), "the node's own\r\n");
