@@ -71,6 +71,7 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
     settings.c_iflag = (settings.c_iflag | ICRNL) & ~static_cast<tcflag_t>(INLCR | IGNCR);
     settings.c_oflag |= OPOST | ONLCR;
     settings.c_lflag |= ECHO | ECHOE | ICANON | ISIG | IEXTEN;
+    if (options.board_settings) options.board_settings(&settings);
     tcsetattr(door_fd_, TCSANOW, &settings);
     starting_settings_ = line_->Settings();
     SetNonBlocking(caller_fd_);
@@ -133,6 +134,9 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
     if (chdir(directory.c_str()) != 0 || dup2(door_fd_, 0) < 0 || dup2(door_fd_, 1) < 0 ||
         errors < 0 || dup2(errors, 2) < 0)
       _exit(127);
+    for (int fd : options.leaked_descriptors) {
+      if (dup2(door_fd_, fd) < 0) _exit(127);
+    }
     if (options.file_size_limit >= 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     if (options.group && (setgroups(0, nullptr) != 0 || setgid(*options.group) != 0))
       _exit(127);

@@ -32,6 +32,12 @@ struct DoorOptions {
   // as a board hands it over (echo, ICRNL, ONLCR), the door's standard error
   // too and its controlling terminal; this side holds its master.
   Line line = Line::kSocket;
+  // Changes a board makes to the pseudo-terminal's cooked settings before it
+  // starts the door, such as a control-character table of its own.
+  std::function<void(termios*)> board_settings;
+  // Descriptors the door inherits besides 0, 1 and 2, each a further copy of
+  // its end of the line, as from a board that leaks its own into the door.
+  std::vector<int> leaked_descriptors;
   // On a socket, standard error goes to the line too.
   bool errors_on_line = false;
   // Standard error into a pipe, read into errors(), on either line.
