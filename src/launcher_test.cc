@@ -40,9 +40,12 @@ DoorOptions ErrorsOnLine() {
 // A logger(1) of its own first on the launcher's PATH, which keeps the
 // arguments of every call as a line of `logged()`, so that no logging daemon
 // is needed to see what the launcher sends to the system log.
+// A broken one complains on standard error and fails, as logger does when
+// there is no log daemon.
 struct LoggerStub {
-  LoggerStub() {
-    dir.Write("logger", "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"${0%/*}/logged\"\n");
+  explicit LoggerStub(bool works = true) {
+    dir.Write("logger", works ? "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"${0%/*}/logged\"\n"
+                              : "#!/bin/sh\necho 'logger: socket /dev/log: refused' >&2\nexit 1\n");
     fs::permissions(dir.path() + "/logger", fs::perms::owner_all);
   }
   DoorOptions ErrorsOnLine() const {
@@ -249,6 +252,15 @@ TEST_F(LauncherTest, WrongArgumentsGetOneUsageLineAndCodeTwoAndChangeNothing) {
     EXPECT_EQ(logger.logged(), LoggerStub::CallFor(said, fs::canonical(root.path()).string()));
     EXPECT_EQ(Everything(), before);
   }
+}
+
+TEST_F(LauncherTest, ALoggerThatFailsAddsNothingToWhatTheCallerSees) {
+  LoggerStub broken(false);
+  DoorProcess launcher(ZORPY_LAUNCHER, root.path(), {"wall dir", "node 1/DORINFO9.DEF"},
+                       broken.ErrorsOnLine());
+  EXPECT_EQ(launcher.WaitForExit(kPromptTimeoutMs), 2);
+  EXPECT_EQ(launcher.received(),
+            "zorpy-node: no drop file node 1/DORINFO9.DEF; " + std::string(kUsage) + "\n");
 }
 
 TEST_F(LauncherTest, AFileOfTheNodesOwnStopsItBeforeItChangesAnything) {
