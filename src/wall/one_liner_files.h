@@ -48,6 +48,12 @@ std::string AscFileBytes(const OneLinerEntry& entry);
 // files as they were and ends the run through FailFileOperation.
 void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry);
 
+// Removes the three files (links followed, the files at their targets) under
+// the save's lock, so that the reader shows the empty wall of a new board. A
+// file already missing counts as removed; a failure ends the run through
+// FailFileOperation, with the files not yet reached left in place.
+void ClearOneLiner(Layer& io);
+
 }  // namespace zorpy
 
 #endif  // ZORPY_WALL_ONE_LINER_FILES_H_
