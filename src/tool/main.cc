@@ -3,6 +3,7 @@
 // door's own code, on the wall directory given with -d (or the current one).
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -28,6 +29,9 @@ int main(int argc, char** argv) {
     std::cerr << "zorpy-wall: " << command.wall_dir << " is not a directory\n";
     return 2;
   }
+  // A file-size limit makes a write fail (and the save with it) rather than
+  // end the program halfway.
+  std::signal(SIGXFSZ, SIG_IGN);
   PosixClock clock;
   PosixFiles files(command.wall_dir);
   ReportConsole console(std::cerr);
