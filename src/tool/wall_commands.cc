@@ -60,9 +60,11 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
 }
 
 void Show(Layer& io, bool colours, std::string* out) {
+  // The reader's screen for an ANSI caller: ZORPY1.ANS, or the plain
+  // version while that is missing.
   io.info.Emulation = kAnsi;
   ClearScreen(io);
-  ShowOneFile(io, std::string(kAnsName), kAnsi);
+  ShowFile(io, kAnsName);
   if (io.state.LastError == kFileNotFound) {
     *out += "no one-liner\n";
     return;

@@ -219,6 +219,12 @@ TEST_F(WallCommandsTest, ShowDrawsTheReadersScreenInUtf8WithTheTextInItsColour) 
   EXPECT_NE(out.find("\x1b[0;97;40m\u2550"), std::string::npos) << out;
 }
 
+TEST_F(WallCommandsTest, ShowFallsBackToThePlainFileAsTheAnsiReaderDoes) {
+  host.dir.Write("zorpy1.asc", "plain \xcd\r\nonly");
+  ASSERT_EQ(Run(WallToolCommand::kShow, true), 0);
+  EXPECT_EQ(out, "\x1b[0;37;40mplain \u2550\x1b[0m\n\x1b[0;37;40monly\x1b[0m\n");
+}
+
 TEST_F(WallCommandsTest, LogPrintsTheLastLinesInUtf8) {
   host.dir.Write("ZORPY1.LOG", "one\r\ntwo \xc4\xcd\r\nthree oNE \bliNEr\r\nfour\nfive\r\n");
   WallToolCommand log;

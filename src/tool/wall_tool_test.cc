@@ -147,7 +147,6 @@ TEST(WallToolTest, WorksOnTheWallDirectoryThroughTheNodesLinksFoundIgnoringCase)
   ASSERT_EQ(RunTool(root.path() + "/node1", {"show"}, &printed), 0);
   EXPECT_NE(printed.find("linked\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Author: An \"Anonymous\" ZoRpY Person\n"), std::string::npos);
-  EXPECT_EQ(printed.find('\x1b'), std::string::npos) << "colours on a socket";
 
   ASSERT_EQ(RunTool(root.path(), {"-d", "node1", "log", "-n", "1"}, &printed), 0);
   EXPECT_EQ(printed, "\u2500" + [] {
@@ -155,6 +154,34 @@ TEST(WallToolTest, WorksOnTheWallDirectoryThroughTheNodesLinksFoundIgnoringCase)
     for (int i = 1; i < 78; ++i) rule += "\u2500";
     return rule;
   }() + "\n");
+}
+
+TEST(WallToolTest, ShowHasColoursOnATerminalOnlyAndNeverWithPlain) {
+  TempDir dir;
+  ASSERT_EQ(RunTool(dir.path(), {"set", "--text", "in colour", "--colour", "14"}), 0);
+  struct Case {
+    const char* name;
+    DoorOptions::Line line;
+    bool plain;
+    bool colours;
+  };
+  const Case cases[] = {
+      {"a terminal", DoorOptions::Line::kPty, false, true},
+      {"a terminal, --plain", DoorOptions::Line::kPty, true, false},
+      {"a socket", DoorOptions::Line::kSocket, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorOptions options;
+    options.line = c.line;
+    std::vector<std::string> args = {"show"};
+    if (c.plain) args.push_back("--plain");
+    std::string printed;
+    ASSERT_EQ(RunTool(dir.path(), args, &printed, options), 0) << printed;
+    EXPECT_NE(printed.find("in colour"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("\x1b[0;93;40min colour") != std::string::npos, c.colours) << printed;
+    EXPECT_EQ(printed.find('\x1b') != std::string::npos, c.colours) << printed;
+  }
 }
 
 }  // namespace
