@@ -19,7 +19,6 @@ namespace zorpy {
 
 namespace {
 
-constexpr std::string_view kWrote = " Wrote This ZoRpY/*/oNE \bliNEr..";
 const std::string kRule(78, static_cast<char>(196));
 
 // Reads the whole file (found as the door finds it); false when there is
@@ -75,7 +74,7 @@ void Show(Layer& io, bool colours, std::string* out) {
   std::vector<std::string_view> lines = SplitLines(dat);
   if (lines.empty()) return;
   std::string_view author = lines[0];
-  if (author.ends_with(kWrote)) author.remove_suffix(kWrote.size());
+  if (author.ends_with(kDatAuthorEnd)) author.remove_suffix(kDatAuthorEnd.size());
   *out += "Author: " + Cp437LineText(author) + "\n";
 }
 

@@ -257,7 +257,7 @@ std::string CentredText(const OneLinerEntry& entry) {
 }
 
 std::string DatFileBytes(const OneLinerEntry& entry) {
-  return Lines({entry.Author + " Wrote This ZoRpY/*/oNE " + kBs + "liNEr..", "",
+  return Lines({entry.Author + std::string(kDatAuthorEnd), "",
                 CentredText(entry)});
 }
 

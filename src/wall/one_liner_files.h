@@ -22,6 +22,9 @@ inline constexpr std::string_view kLockName = "ZORPY1.LCK";
 inline constexpr std::string_view kAnonymousAuthor =
     "An \"Anonymous\" ZoRpY Person";
 
+// What follows the author on the first line of ZORPY1.DAT.
+inline constexpr std::string_view kDatAuthorEnd = " Wrote This ZoRpY/*/oNE \bliNEr..";
+
 // The one-liner being saved.
 struct OneLinerEntry {
   std::string Author;       // AuthorName when the save runs
