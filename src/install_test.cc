@@ -79,8 +79,11 @@ TEST(InstallTest, MakeInstallLaysOutFilesThatRunAndAPageThatRenders) {
 
   EXPECT_TRUE(Executable(installed("bin/zorpy")));
   EXPECT_TRUE(Executable(installed("bin/zorpy-node")));
+  EXPECT_TRUE(Executable(installed("bin/zorpy-wall")));
   EXPECT_EQ(FileBytes(installed("bin/zorpy-node")), FileBytes(Source("scripts/zorpy-node")));
   EXPECT_EQ(FileBytes(installed("share/man/man6/zorpy.6")), FileBytes(Source("doc/zorpy.6")));
+  EXPECT_EQ(FileBytes(installed("share/man/man6/zorpy-wall.6")),
+            FileBytes(Source("doc/zorpy-wall.6")));
   EXPECT_EQ(FileBytes(installed("share/doc/zorpy/README.md")), FileBytes(Source("README.md")));
   EXPECT_TRUE(fs::exists(installed("share/doc/zorpy/doc/title.png")))
       << "the README's pictures beside it";
@@ -98,6 +101,12 @@ TEST(InstallTest, MakeInstallLaysOutFilesThatRunAndAPageThatRenders) {
     EXPECT_EQ(door.WaitForExit(kTimeoutMs), 0);
   }
   EXPECT_NE(root.Read("wall/ZORPY1.LOG").find("Fired Up by Jane Doe"), std::string::npos);
+  // The installed tool reads the same wall.
+  ASSERT_EQ(RunProgram(installed("bin/zorpy-wall").string(),
+                       {"-d", root.path() + "/wall", "log", "-n", "100"}, &said),
+            0)
+      << said;
+  EXPECT_NE(said.find("Fired Up by Jane Doe"), std::string::npos) << said;
 
   std::string man = Which("man");
   if (man.empty())
@@ -109,7 +118,15 @@ TEST(InstallTest, MakeInstallLaysOutFilesThatRunAndAPageThatRenders) {
       << page;
   EXPECT_EQ(page.find("warning"), std::string::npos) << page;
   for (std::string_view part : {"ZORPY(6)", "zorpy-node WALL_DIR DROP_FILE", "ZORPY_CONSOLE",
-                                "EXIT STATUS", "DORINFO1.DEF", "ZORPY1.LCK"})
+                                "EXIT STATUS", "DORINFO1.DEF", "ZORPY1.LCK", "zorpy-wall(6)"})
+    EXPECT_NE(page.find(part), std::string::npos) << part << " in\n" << page;
+
+  ASSERT_EQ(RunProgram(man, {"--warnings", "-l", installed("share/man/man6/zorpy-wall.6").string()},
+                       &page, {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"}),
+            0)
+      << page;
+  EXPECT_EQ(page.find("warning"), std::string::npos) << page;
+  for (std::string_view part : {"ZORPY-WALL(6)", "--anonymous", "EXIT STATUS", "zorpy(6)"})
     EXPECT_NE(page.find(part), std::string::npos) << part << " in\n" << page;
 }
 
