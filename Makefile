@@ -15,7 +15,10 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The tests' build treats warnings as errors (a plain build does not).
+test:
+	cmake -S . -B $(BUILD) -DZORPY_WARNINGS_AS_ERRORS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
