@@ -1,7 +1,8 @@
 // `make install` staged under DESTDIR with a PREFIX of its own: the files
 // where the manual page says they go, the installed pair running a visit,
-// the page rendered by man, and the launcher clean by shellcheck. A build
-// without the tests looks for none of their packages.
+// the page rendered by man, and the launcher clean by shellcheck. The Debian
+// package of `make package` holds the same files and runs the same visit,
+// and a build without the tests looks for none of their packages.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -76,6 +78,14 @@ std::optional<int> RunMake(std::vector<std::string> arguments, std::string* said
   return RunProgram(make, arguments, said, {"MAKEFLAGS=", "MFLAGS=", "MAKELEVEL="});
 }
 
+// The regular files under `root`, as paths relative to it.
+std::set<std::string> FilesUnder(const fs::path& root) {
+  std::set<std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(root))
+    if (entry.is_regular_file()) files.insert(fs::relative(entry.path(), root).string());
+  return files;
+}
+
 // The installed launcher, given a wall and a node with a drop file of
 // another name, finds the installed door beside it and runs a visit there.
 void ExpectALauncherVisit(const fs::path& launcher) {
@@ -130,6 +140,55 @@ TEST(InstallTest, MakeInstallLaysOutFilesThatRunAndAPageThatRenders) {
   for (std::string_view part : {"ZORPY(6)", "zorpy-node WALL_DIR DROP_FILE", "ZORPY_CONSOLE",
                                 "EXIT STATUS", "DORINFO1.DEF", "ZORPY1.LCK"})
     EXPECT_NE(page.find(part), std::string::npos) << part << " in\n" << page;
+}
+
+// `make package` on this build, as a sysop on Debian would install it:
+// every file of `make install` under /usr, the Depends of the shared
+// libraries the door links, and the unpacked pair running a visit.
+TEST(PackageTest, MakePackageHoldsTheInstalledFilesAndRunsFromWhereItIsUnpacked) {
+  for (std::string_view tool : {"dpkg", "dpkg-deb", "dpkg-shlibdeps"})
+    if (Which(tool).empty())
+      GTEST_SKIP() << tool << " is missing (Debian packages dpkg, dpkg-dev): no package made";
+  std::string said;
+  ASSERT_EQ(RunProgram(Which("dpkg"), {"--print-architecture"}, &said), 0) << said;
+  std::string architecture = said.substr(0, said.find('\n'));
+  TempDir packages;
+  ASSERT_EQ(RunMake({"package", "PACKAGES=" + packages.path()}, &said), 0) << said;
+  std::string package = packages.path() + "/zorpy_" + ZORPY_VERSION + "_" + architecture + ".deb";
+  ASSERT_TRUE(fs::is_regular_file(package)) << said;
+
+  ASSERT_EQ(
+      RunProgram(Which("dpkg-deb"),
+                 {"--field", package, "Package", "Version", "Architecture", "Depends"}, &said),
+      0)
+      << said;
+  for (std::string field :
+       {std::string("Package: zorpy\n"), "Version: " + std::string(ZORPY_VERSION) + "\n",
+        "Architecture: " + architecture + "\n"})
+    EXPECT_NE(said.find(field), std::string::npos) << field << " in\n" << said;
+  for (std::string_view library : {"libc6", "libstdc++6", "libncursesw6"})
+    EXPECT_NE(said.find(library), std::string::npos) << library << " in\n" << said;
+
+  ASSERT_EQ(RunProgram(Which("dpkg-deb"), {"--contents", package}, &said), 0) << said;
+  std::istringstream listing(said);
+  std::set<std::string> listed;
+  for (std::string line; std::getline(listing, line);) {
+    std::string path = line.substr(line.rfind(' ') + 1);
+    EXPECT_TRUE(path.starts_with("./usr/")) << line;
+    if (!line.starts_with("d")) listed.insert(fs::relative(path, "./usr").string());
+  }
+  TempDir stage;
+  ASSERT_EQ(RunProgram(ZORPY_CMAKE, {"--install", ZORPY_BUILD_DIR, "--prefix", "/usr"}, &said,
+                       {"DESTDIR=" + stage.path()}),
+            0)
+      << said;
+  std::set<std::string> installed = FilesUnder(stage.path() + "/usr");
+  EXPECT_EQ(listed, installed);
+
+  TempDir root;
+  ASSERT_EQ(RunProgram(Which("dpkg"), {"--extract", package, root.path()}, &said), 0) << said;
+  EXPECT_EQ(FilesUnder(root.path() + "/usr"), installed);
+  ExpectTheDoorInstalled(root.path() + "/usr");
 }
 
 // Configured without the tests, the build looks for neither GoogleTest nor
