@@ -5,29 +5,10 @@
 #include <string>
 
 #include "host/cp437.h"
+#include "test_caller.h"
 
 namespace zorpy {
 namespace {
-
-// The characters of well-formed UTF-8, or nothing for a broken text.
-std::optional<std::u32string> DecodeUtf8(std::string_view text) {
-  std::u32string out;
-  for (size_t i = 0; i < text.size();) {
-    uint8_t lead = static_cast<uint8_t>(text[i]);
-    size_t length = static_cast<size_t>(Utf8SequenceLength(lead));
-    if (length == 1 && lead >= 0x80) return std::nullopt;
-    if (i + length > text.size()) return std::nullopt;
-    char32_t c = length == 1 ? lead : lead & (0x7f >> length);
-    for (size_t k = 1; k < length; ++k) {
-      uint8_t byte = static_cast<uint8_t>(text[i + k]);
-      if ((byte & 0xc0) != 0x80) return std::nullopt;
-      c = c << 6 | (byte & 0x3f);
-    }
-    out += c;
-    i += length;
-  }
-  return out;
-}
 
 TEST(CallerCharsetTest, EveryByteBecomesTheSysopsGlyphAndControlsStayControls) {
   std::string all;
