@@ -26,9 +26,10 @@ void Cp437ToUtf8(std::string_view bytes, std::string& out);
 // ASCII and for any byte that cannot begin a longer one, else 2 to 4.
 int Utf8SequenceLength(uint8_t lead);
 
-// The key a UTF-8 character of two or more bytes stands for: its code page
-// 437 byte where there is one, else its first byte. Never ASCII, so that it
-// is never typed text; a broken or cut-short sequence gives its first byte.
+// The key the bytes of one UTF-8 character (at least one) stand for: an
+// ASCII byte itself; a longer character its code page 437 byte where there
+// is one, else its first byte, never ASCII, so that it is never typed text.
+// A broken or cut-short sequence gives its first byte.
 uint8_t Utf8Key(std::string_view sequence);
 
 }  // namespace zorpy
