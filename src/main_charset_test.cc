@@ -45,25 +45,42 @@ std::string HomedAfterClears(std::string bytes) {
   return bytes;
 }
 
-// Rows 1 to 24 of the caller's screen against the sysop's (row 25 is the
-// sysop's status line), once both show `text`.
-void ExpectSameScreens(DoorProcess& door, Sysop& sysop, std::string_view text) {
-  SCOPED_TRACE(text);
-  ASSERT_TRUE(sysop.Sees(text)) << sysop.failure();
-  TestScreen caller;
-  caller.Catch(HomedAfterClears(door.received()));
-  const TestScreen& local = sysop.screen();
-  ASSERT_TRUE(caller.Shows(text)) << caller.Text();
-  bool art = false;
+// Rows 1 to 24 of the sysop's screen (row 25 is the status line) as the
+// caller's terminal shows them: it takes a control byte, which the sysop's
+// screen shows as the PC's symbol for it, as a control and shows nothing.
+std::vector<std::string> CallersView(const TestScreen& local) {
+  std::vector<std::string> rows;
   for (int row = 1; row <= 24; ++row) {
-    // The sysop's screen shows a control byte as the PC's symbol for it;
-    // the caller's terminal takes it as a control and shows nothing.
     std::string glyphs = local.Row(row);
     std::replace_if(glyphs.begin(), glyphs.end(), [](char c) { return c > 0 && c < 32; }, ' ');
-    EXPECT_EQ(caller.Row(row), glyphs) << "row " << row;
-    art = art || HasHighByte(local.Row(row));
+    rows.push_back(glyphs);
   }
-  EXPECT_TRUE(art) << "the screen has characters beyond ASCII:\n" << local.Text();
+  return rows;
+}
+
+std::vector<std::string> Rows(const TestScreen& screen) {
+  std::vector<std::string> rows;
+  for (int row = 1; row <= 24; ++row) rows.push_back(screen.Row(row));
+  return rows;
+}
+
+// The caller's screen against the sysop's, cell for cell, once the caller
+// has `text`. The sysop's terminal is painted in steps, so the two are given
+// until the timeout to agree.
+void ExpectSameScreens(DoorProcess& door, Sysop& sysop, std::string_view text) {
+  SCOPED_TRACE(text);
+  TestScreen caller;
+  auto caught = [&] {
+    caller.Catch(HomedAfterClears(door.received()));
+    return caller.Shows(text) && Rows(caller) == CallersView(sysop.screen());
+  };
+  door.ReadUntilDone(caught, kPromptTimeoutMs);
+  ASSERT_TRUE(caller.Shows(text)) << caller.Text();
+  std::vector<std::string> local = CallersView(sysop.screen()), seen = Rows(caller);
+  for (size_t row = 0; row < local.size(); ++row)
+    EXPECT_EQ(seen[row], local[row]) << "row " << row + 1;
+  EXPECT_TRUE(std::any_of(local.begin(), local.end(), HasHighByte))
+      << "the screen has characters beyond ASCII:\n" << sysop.screen().Text();
 }
 
 TEST(CharsetTest, AUtf8CallerSeesTheSysopsScreensCellForCellInValidUtf8) {
