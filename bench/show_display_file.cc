@@ -84,7 +84,7 @@ int main() {
   DoorProcess cat("/bin/sh", node.path(), {"-c", "while read line; do cat ZORPY1.ANS; done"});
   DoorProcess door(ZORPY_BINARY, node.path());
   // The same door sending UTF-8, whose bytes for the art's blocks are three
-  // times as many as cat's.
+  // times as many; cat writes what it sent for its own comparison.
   DoorOptions utf8_options;
   utf8_options.environment = {"ZORPY_CHARSET=utf-8"};
   DoorProcess utf8_door(ZORPY_BINARY, node.path(), {}, utf8_options);
@@ -96,9 +96,10 @@ int main() {
     each->ReadFor(300);
   }
   // Shows the file once on `shown` and brings it back to the menu; the time
-  // in milliseconds, or a negative number.
-  auto show = [&](DoorProcess& shown) {
+  // in milliseconds, or a negative number. What the caller got goes to `sent`.
+  auto show = [&](DoorProcess& shown, std::string* sent = nullptr) {
     double time = ShowOnce(shown, "r", kArtEnd, art.size());
+    if (sent) *sent = shown.received();
     shown.Forget();
     shown.Send(" ");
     if (time < 0 || !shown.ReadUntil(kMenuPrompt, kBenchTimeoutMs)) return -1.0;
@@ -106,12 +107,25 @@ int main() {
     return time;
   };
 
-  std::vector<double> door_ms, cat_ms, door_cpu_ms, utf8_ms;
+  std::string utf8_sent;
+  if (show(utf8_door, &utf8_sent) < 0) {
+    std::fprintf(stderr, "the door did not show the whole file in UTF-8\n");
+    return 1;
+  }
+  node.Write("UTF8.ANS", utf8_sent);
+  DoorProcess utf8_cat("/bin/sh", node.path(), {"-c", "while read line; do cat UTF8.ANS; done"});
+
+  std::vector<double> door_ms, cat_ms, door_cpu_ms, utf8_ms, utf8_cat_ms;
   // Round 0 warms both up and is not counted.
   for (int round = 0; round <= kRounds; ++round) {
     double cat_time = ShowOnce(cat, "\n", kArtEnd, art.size());
     if (cat_time < 0 || cat.received() != art) {
       std::fprintf(stderr, "cat did not write the file\n");
+      return 1;
+    }
+    double utf8_cat_time = ShowOnce(utf8_cat, "\n", kArtEnd, utf8_sent.size());
+    if (utf8_cat_time < 0 || utf8_cat.received() != utf8_sent) {
+      std::fprintf(stderr, "cat did not write the UTF-8 file\n");
       return 1;
     }
     double cpu_before = door.CpuSeconds();
@@ -127,6 +141,7 @@ int main() {
       door_ms.push_back(door_time);
       door_cpu_ms.push_back(door_cpu);
       utf8_ms.push_back(utf8_time);
+      utf8_cat_ms.push_back(utf8_cat_time);
     }
   }
 
@@ -138,12 +153,13 @@ int main() {
               door_median, Median(door_cpu_ms), cat_median, kRounds, ratio, kTarget,
               ratio <= kTarget ? "ok" : "missed");
 
-  double utf8_ratio = Median(utf8_ms) / cat_median;
-  std::printf("the same file sent as UTF-8 (ZORPY_CHARSET=utf-8): door %.1f ms, cat of the "
-              "code page 437 file %.1f ms, median of %d: door/cat %.2f (target at most %.1f): "
-              "%s\n",
-              Median(utf8_ms), cat_median, kRounds, utf8_ratio, kTarget,
-              utf8_ratio <= kTarget ? "ok" : "missed");
+  double utf8_ratio = Median(utf8_ms) / Median(utf8_cat_ms);
+  std::printf("the same file sent as UTF-8 (ZORPY_CHARSET=utf-8, %.1f MB): door %.1f ms, cat "
+              "of the same bytes %.1f ms, median of %d: door/cat %.2f (target at most %.1f): "
+              "%s; door against cat of the code page 437 file %.2f\n",
+              static_cast<double>(utf8_sent.size()) / 1048576.0, Median(utf8_ms), Median(utf8_cat_ms), kRounds,
+              utf8_ratio, kTarget, utf8_ratio <= kTarget ? "ok" : "missed",
+              Median(utf8_ms) / cat_median);
 
   for (DoorProcess* each : {&door, &utf8_door}) {
     if (each->PressUntilExit("q", 300, kBenchTimeoutMs) != 0) {

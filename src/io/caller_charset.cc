@@ -61,16 +61,18 @@ std::optional<CallerCharset> ParseCharset(std::string_view name) {
   return std::nullopt;
 }
 
-void Cp437ToUtf8(std::string_view bytes, std::string& out) {
+std::string_view Cp437ToUtf8(std::string_view bytes, std::string& buffer) {
   const Utf8Forms& forms = Forms();
-  // Three bytes at most for each, and room for the last copy's padding.
-  out.resize(bytes.size() * 3 + 1);
-  char* to = out.data();
+  // Three bytes at most for each, and room for the last copy's padding. The
+  // buffer only grows, so that it is not cleared for every call.
+  size_t most = bytes.size() * 3 + 1;
+  if (buffer.size() < most) buffer.resize(most);
+  char* to = buffer.data();
   for (unsigned char byte : bytes) {
     std::memcpy(to, forms.bytes[byte].data(), 4);
     to += forms.length[byte];
   }
-  out.resize(static_cast<size_t>(to - out.data()));
+  return std::string_view(buffer.data(), static_cast<size_t>(to - buffer.data()));
 }
 
 int Utf8SequenceLength(uint8_t lead) {

@@ -17,10 +17,10 @@ namespace zorpy {
 // "cp437", "utf-8" (or "utf8") and "auto", in any case; nullopt otherwise.
 std::optional<CallerCharset> ParseCharset(std::string_view name);
 
-// `bytes` in UTF-8, into `out` (its memory reused): bytes below 128, the
-// controls among them, stay as they are; 128 to 255 become their glyphs.
-// One table lookup per byte.
-void Cp437ToUtf8(std::string_view bytes, std::string& out);
+// `bytes` in UTF-8, written into `buffer` (grown as needed, and reused): bytes
+// below 128, the controls among them, stay as they are; 128 to 255 become
+// their glyphs. One table lookup per byte. The view is into `buffer`.
+std::string_view Cp437ToUtf8(std::string_view bytes, std::string& buffer);
 
 // The number of bytes in the UTF-8 character that `lead` begins: 1 for
 // ASCII and for any byte that cannot begin a longer one, else 2 to 4.

@@ -13,8 +13,8 @@ namespace {
 TEST(CallerCharsetTest, EveryByteBecomesTheSysopsGlyphAndControlsStayControls) {
   std::string all;
   for (int byte = 0; byte < 256; ++byte) all += static_cast<char>(byte);
-  std::string utf8 = "left over from before";
-  Cp437ToUtf8(all, utf8);
+  std::string buffer = "left over from before";
+  std::string_view utf8 = Cp437ToUtf8(all, buffer);
   std::optional<std::u32string> decoded = DecodeUtf8(utf8);
   ASSERT_TRUE(decoded.has_value());
   ASSERT_EQ(decoded->size(), 256u);
@@ -23,12 +23,13 @@ TEST(CallerCharsetTest, EveryByteBecomesTheSysopsGlyphAndControlsStayControls) {
                                    : Cp437Glyph(static_cast<uint8_t>(byte));
     EXPECT_EQ((*decoded)[byte], expected) << byte;
   }
-  EXPECT_EQ(utf8.substr(0, 128), all.substr(0, 128)) << "ASCII and controls byte for byte";
+  EXPECT_EQ(utf8.substr(0, 128), std::string_view(all).substr(0, 128))
+      << "ASCII and controls byte for byte";
 
-  Cp437ToUtf8("", utf8);
-  EXPECT_EQ(utf8, "");
-  Cp437ToUtf8("\x1b[0;1;33m\xc4\xc4\r\n", utf8);
-  EXPECT_EQ(utf8, "\x1b[0;1;33m\xe2\x94\x80\xe2\x94\x80\r\n");
+  // The buffer is reused: a shorter text after a longer one.
+  EXPECT_EQ(Cp437ToUtf8("", buffer), "");
+  EXPECT_EQ(Cp437ToUtf8("\x1b[0;1;33m\xc4\xc4\r\n", buffer),
+            "\x1b[0;1;33m\xe2\x94\x80\xe2\x94\x80\r\n");
 }
 
 TEST(CallerCharsetTest, TheSysopsSettingIsReadInAnyCaseAndNothingElseIsTaken) {

@@ -23,7 +23,7 @@ struct Layer {
   LocalConsole screen;
   int bells_sounded = 0;  // local bells already passed to the console device
   uint64_t painted_version = ~uint64_t{0};  // the screen as last painted
-  std::string caller_utf8;  // the caller's bytes as last turned into UTF-8
+  std::string caller_utf8;  // room for the caller's bytes turned into UTF-8
   // A byte read from the caller after the start of a UTF-8 character that it
   // does not continue: the next key.
   std::optional<uint8_t> held_remote_byte;

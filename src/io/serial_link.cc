@@ -42,10 +42,7 @@ void FlushOutput(Layer& io) {
 
 void SendBytes(Layer& io, std::string_view bytes) {
   // Every byte for the caller passes here, so this is where they change set.
-  if (io.settings.Charset == CallerCharset::kUtf8) {
-    Cp437ToUtf8(bytes, io.caller_utf8);
-    bytes = io.caller_utf8;
-  }
+  if (io.settings.Charset == CallerCharset::kUtf8) bytes = Cp437ToUtf8(bytes, io.caller_utf8);
   io.env.line->Transmit(bytes);
 }
 
