@@ -24,9 +24,10 @@ struct Door {
   ActivityLog log;
   std::string AuthorName;  // the name the caller logs and signs under
   uint8_t LastKey = 0;     // the last key any prompt read
+  CallerCharset Charset = CallerCharset::kCp437;  // as the sysop set it
 };
 
-int RunDoor(const Env& env);
+int RunDoor(const Env& env, CallerCharset charset = CallerCharset::kCp437);
 
 // The first steps of a run, up to the title screen; exposed for tests.
 void StartDoor(Door& door);
