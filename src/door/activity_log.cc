@@ -13,22 +13,15 @@ namespace {
 const std::string kRule(78, static_cast<char>(196));
 }
 
-ActivityLog::~ActivityLog() {
-  if (handle_ >= 0) io_.env.files->Close(handle_);
-}
-
 void ActivityLog::OpenOrFail(OpenMode mode) {
-  if (int error = io_.env.files->Open(kLogName, mode, &handle_); error != 0) {
-    handle_ = -1;
+  if (int error = io_.env.files->Open(kLogName, mode, &file_); error != 0)
     FailFileOperation(io_, kLogName, FileOp::kOpen, error);
-  }
 }
 
 void ActivityLog::Open() {
-  Files& files = *io_.env.files;
-  int probe = -1;
-  int error = files.Open(kLogName, OpenMode::kRead, &probe);
-  if (error == 0) files.Close(probe);
+  File probe;
+  int error = io_.env.files->Open(kLogName, OpenMode::kRead, &probe);
+  probe.Close();
   if (error != 0 && error != ENOENT) {
     // There but unreadable: made afresh, as the door always has.
     OpenOrFail(OpenMode::kCreate);
@@ -39,10 +32,10 @@ void ActivityLog::Open() {
   // full disk kept out: whoever holds the lock and finds it empty writes the
   // header, once.
   OpenOrFail(OpenMode::kCreateAppend);
-  if (int lock_error = files.Lock(handle_); lock_error != 0)
+  if (int lock_error = file_.Lock(); lock_error != 0)
     FailFileOperation(io_, kLogName, FileOp::kOpen, lock_error);
   int64_t size = 0;
-  if (int size_error = files.Size(handle_, &size); size_error != 0)
+  if (int size_error = file_.Size(&size); size_error != 0)
     FailFileOperation(io_, kLogName, FileOp::kRead, size_error);
   if (size == 0) WriteHeader();
   Close();  // lets the lock go
@@ -57,16 +50,14 @@ void ActivityLog::WriteHeader() {
                        "This log newly created on: " + DateText(now) + " at " +
                        zorpy::TimeText(now) + "..\r\n" + stars + "\r\n" + kRule +
                        "\r\n";
-  if (int error = io_.env.files->Write(handle_, header); error != 0)
+  if (int error = file_.Write(header); error != 0)
     FailFileOperation(io_, kLogName, FileOp::kWrite, error);
 }
 
 void ActivityLog::Reopen() { OpenOrFail(OpenMode::kAppend); }
 
 void ActivityLog::Close() {
-  int handle = handle_;
-  handle_ = -1;
-  if (int error = io_.env.files->Close(handle); error != 0)
+  if (int error = file_.Close(); error != 0)
     FailFileOperation(io_, kLogName, FileOp::kClose, error);
 }
 
@@ -75,7 +66,7 @@ std::string ActivityLog::TimeText() { return zorpy::TimeText(io_.env.clock->Now(
 void ActivityLog::Append(std::string_view line) {
   std::string whole(line);
   whole += "\r\n";
-  if (int error = io_.env.files->Write(handle_, whole); error != 0)
+  if (int error = file_.Write(whole); error != 0)
     FailFileOperation(io_, kLogName, FileOp::kWrite, error);
 }
 

@@ -17,7 +17,6 @@ inline constexpr std::string_view kLogName = "ZORPY1.LOG";
 class ActivityLog : public WallLog {
  public:
   explicit ActivityLog(Layer& io) : io_(io) {}
-  ~ActivityLog() override;
 
   // Opens the log for appending, creating it with its header when missing.
   void Open();
@@ -33,7 +32,7 @@ class ActivityLog : public WallLog {
   void WriteHeader();
 
   Layer& io_;
-  int handle_ = -1;
+  File file_;
 };
 
 }  // namespace zorpy

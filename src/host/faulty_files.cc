@@ -56,9 +56,9 @@ std::string FaultyFiles::NameOf(int handle) const {
   return it == names_.end() ? "" : it->second;
 }
 
-int FaultyFiles::Open(std::string_view name, OpenMode mode, int* handle) {
+int FaultyFiles::OpenHandle(std::string_view name, OpenMode mode, int* handle) {
   if (int error = Check(FileCall::kOpen, name)) return error;
-  int result = files_->Open(name, mode, handle);
+  int result = files_->OpenHandle(name, mode, handle);
   if (result == 0) names_[*handle] = std::string(name);
   return result;
 }
@@ -100,10 +100,10 @@ int FaultyFiles::Resolve(std::string_view name, std::string* path) {
   return files_->Resolve(name, path);
 }
 
-int FaultyFiles::CreateTemp(std::string_view path, std::string* temp_path,
-                            int* handle) {
+int FaultyFiles::CreateTempHandle(std::string_view path, std::string* temp_path,
+                                  int* handle) {
   if (int error = Check(FileCall::kCreateTemp, path)) return error;
-  int result = files_->CreateTemp(path, temp_path, handle);
+  int result = files_->CreateTempHandle(path, temp_path, handle);
   if (result == 0) names_[*handle] = *temp_path;
   return result;
 }

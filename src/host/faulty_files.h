@@ -49,7 +49,7 @@ class FaultyFiles : public Files {
   // ones included.
   int Calls(FileCall call, std::string_view name_part = "") const;
 
-  int Open(std::string_view name, OpenMode mode, int* handle) override;
+  int OpenHandle(std::string_view name, OpenMode mode, int* handle) override;
   int Read(int handle, char* buffer, size_t size, size_t* got) override;
   int Write(int handle, std::string_view bytes) override;
   int Size(int handle, int64_t* size) override;
@@ -57,8 +57,8 @@ class FaultyFiles : public Files {
   int Lock(int handle) override;
   int Close(int handle) override;
   int Resolve(std::string_view name, std::string* path) override;
-  int CreateTemp(std::string_view path, std::string* temp_path,
-                 int* handle) override;
+  int CreateTempHandle(std::string_view path, std::string* temp_path,
+                       int* handle) override;
   int Sync(int handle) override;
   int Rename(std::string_view from, std::string_view to) override;
   int Remove(std::string_view path) override;

@@ -17,20 +17,20 @@ TEST(FaultyFilesTest, OnlyTheNthMatchingCallFailsAndNothingIsDone) {
   files.Fail(FileCall::kWrite, "LOG", ENOSPC, 2);
   files.Fail(FileCall::kOpen, "ZORPY1.ANS", EACCES);
 
-  int log = -1, dat = -1, ans = -1;
+  File log, dat, ans;
   ASSERT_EQ(files.Open("ZORPY1.LOG", OpenMode::kCreateAppend, &log), 0);
   ASSERT_EQ(files.Open("ZORPY1.DAT", OpenMode::kCreate, &dat), 0);
   EXPECT_EQ(files.Open("ZORPY1.ANS", OpenMode::kCreate, &ans), EACCES);
   EXPECT_FALSE(dir.Exists("ZORPY1.ANS"));
   EXPECT_EQ(files.Open("ZORPY1.ANS", OpenMode::kCreate, &ans), 0);  // only once
 
-  EXPECT_EQ(files.Write(log, "one\r\n"), 0);
-  EXPECT_EQ(files.Write(dat, "other file\r\n"), 0);  // does not count
-  EXPECT_EQ(files.Write(log, "two\r\n"), ENOSPC);
-  EXPECT_EQ(files.Write(log, "three\r\n"), 0);
-  EXPECT_EQ(files.Close(log), 0);
-  EXPECT_EQ(files.Close(dat), 0);
-  EXPECT_EQ(files.Close(ans), 0);
+  EXPECT_EQ(log.Write("one\r\n"), 0);
+  EXPECT_EQ(dat.Write("other file\r\n"), 0);  // does not count
+  EXPECT_EQ(log.Write("two\r\n"), ENOSPC);
+  EXPECT_EQ(log.Write("three\r\n"), 0);
+  EXPECT_EQ(log.Close(), 0);
+  EXPECT_EQ(dat.Close(), 0);
+  EXPECT_EQ(ans.Close(), 0);
   EXPECT_EQ(dir.Read("ZORPY1.LOG"), "one\r\nthree\r\n");
 
   EXPECT_EQ(files.Calls(FileCall::kWrite, "ZORPY1.LOG"), 3);
@@ -48,13 +48,14 @@ TEST(FaultyFilesTest, TempFilesRenamesAndClosesMatchByName) {
   files.Fail(FileCall::kClose, "ZORPY1.ASC", EIO);
 
   std::string path, temp;
-  int handle = -1;
+  File file;
   ASSERT_EQ(files.Resolve("zorpy1.asc", &path), 0);
-  ASSERT_EQ(files.CreateTemp(path, &temp, &handle), 0);
-  EXPECT_EQ(files.Write(handle, "screen"), EIO);  // the temp name holds it
-  EXPECT_EQ(files.Write(handle, "screen"), 0);
-  EXPECT_EQ(files.Sync(handle), 0);
-  EXPECT_EQ(files.Close(handle), EIO);  // closed all the same
+  ASSERT_EQ(files.CreateTemp(path, &temp, &file), 0);
+  EXPECT_EQ(file.Write("screen"), EIO);  // the temp name holds it
+  EXPECT_EQ(file.Write("screen"), 0);
+  EXPECT_EQ(file.Sync(), 0);
+  EXPECT_EQ(file.Close(), EIO);  // closed all the same
+  EXPECT_FALSE(file.is_open());
   EXPECT_EQ(files.Rename(temp, path), EXDEV);
   EXPECT_FALSE(dir.Exists("ZORPY1.ASC"));
   EXPECT_EQ(files.Rename(temp, path), 0);

@@ -3,6 +3,11 @@
 // and symbolic links are followed. A name holding a "/" is a path relative to
 // the node directory, used as it is. Every call returns 0 or the errno of the
 // failure. PosixFiles is the real one; FaultyFiles wraps it to inject failures.
+//
+// An open file is a File: it belongs to one owner, moves but never copies,
+// and closes itself when it goes. Code above host/ uses Files and File; the
+// calls on a bare handle below are what a Files implementation provides for
+// File, and nothing else calls them.
 #ifndef ZORPY_HOST_FILES_H_
 #define ZORPY_HOST_FILES_H_
 
@@ -13,6 +18,8 @@
 
 namespace zorpy {
 
+class Files;
+
 enum class OpenMode {
   kRead,          // an existing file, for reading
   kAppend,        // an existing file; every write goes to its end
@@ -20,40 +27,102 @@ enum class OpenMode {
   kCreate,        // created, or truncated when it exists, for writing
 };
 
+// One open file of a Files, which must outlive it. Each call is the Files
+// call of the same name on this file (see there for what it returns, leaves
+// and waits for); on a File that is not open every call but Close returns
+// EBADF. The destructor, and assigning another File over it, close it as
+// Close does, with the error unseen: where a failed close matters (a file
+// written to be kept), call Close and look at what it returns.
+class File {
+ public:
+  File() = default;
+  File(Files* files, int handle) : files_(files), handle_(handle) {}
+  ~File() { Close(); }
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+
+  bool is_open() const { return handle_ >= 0; }
+
+  int Read(char* buffer, size_t size, size_t* got);
+  int Write(std::string_view bytes);
+  int Size(int64_t* size);
+  int Seek(int64_t offset);
+  int Lock();
+  int Sync();
+  // Closes the file; it is closed afterwards, its lock let go, whatever
+  // this returns. Returns 0 on a File that is not open, so a second Close
+  // does nothing.
+  int Close();
+
+ private:
+  Files* files_ = nullptr;
+  int handle_ = -1;
+};
+
 class Files {
  public:
   virtual ~Files() = default;
 
-  virtual int Open(std::string_view name, OpenMode mode, int* handle) = 0;
-  // Reads up to `size` bytes; `*got` 0 means the end of the file.
-  virtual int Read(int handle, char* buffer, size_t size, size_t* got) = 0;
-  // Writes all of `bytes` with one write call where it can. A write that
-  // fails part way leaves none of `bytes` in the file when it can undo it.
-  virtual int Write(int handle, std::string_view bytes) = 0;
-  virtual int Size(int handle, int64_t* size) = 0;
-  // Moves where the next Read starts, counted from the start of the file.
-  virtual int Seek(int handle, int64_t offset) = 0;
-  // Waits for an exclusive advisory lock on the open file, held until Close.
-  virtual int Lock(int handle) = 0;
-  virtual int Close(int handle) = 0;
+  // Opens `name` as `mode` says. On success *file holds it (a file *file
+  // held before is closed); on failure *file is left as it was and no file
+  // is made. Waits only as the disk does; a FIFO or a device may hold it.
+  int Open(std::string_view name, OpenMode mode, File* file);
 
   // For replacing a file in one step (write a temporary file, Sync, Close,
   // Rename it onto the target). Paths are relative to the node directory.
 
   // The path where writing `name` really lands: the name as Open finds it,
   // with its symbolic links followed to the final target, also when that
-  // target does not exist yet.
+  // target does not exist yet. On failure *path is left as it was. Changes
+  // nothing on the disk.
   virtual int Resolve(std::string_view name, std::string* path) = 0;
-  // A new, empty file open for writing beside `path` (in the same directory,
-  // so that renaming it onto `path` is atomic), under a unique name that
-  // holds path's file name; made with mode 0666 less the umask.
-  virtual int CreateTemp(std::string_view path, std::string* temp_path,
-                         int* handle) = 0;
-  // Writes the open file's data through to the disk.
-  virtual int Sync(int handle) = 0;
-  // Puts `from` in the place of `to` in one step.
+  // Stores in *file a new, empty file open for writing beside `path` (in the
+  // same directory, so that renaming it onto `path` is atomic), under a
+  // unique name that holds path's file name, and that name in *temp_path;
+  // made with mode 0666 less the umask. On failure neither is changed and no
+  // file is left behind.
+  int CreateTemp(std::string_view path, std::string* temp_path, File* file);
+  // Puts `from` in the place of `to` in one step: a reader of `to` sees the
+  // old file or the new, never neither. On failure both are as they were.
   virtual int Rename(std::string_view from, std::string_view to) = 0;
+  // Removes the file at `path`; on failure it stays.
   virtual int Remove(std::string_view path) = 0;
+
+  // The calls on a handle, for File. A handle is what OpenHandle or
+  // CreateTempHandle stored, until Close.
+
+  // As Open, the handle stored in *handle.
+  virtual int OpenHandle(std::string_view name, OpenMode mode, int* handle) = 0;
+  // As CreateTemp, the handle stored in *handle.
+  virtual int CreateTempHandle(std::string_view path, std::string* temp_path,
+                               int* handle) = 0;
+  // Reads up to `size` bytes from where the last Read or Seek left off;
+  // `*got` 0 means the end of the file. On failure *got is left as it was.
+  // Waits only as the disk does.
+  virtual int Read(int handle, char* buffer, size_t size, size_t* got) = 0;
+  // Writes all of `bytes` (at the end of the file in an append mode) with
+  // one write call where it can, so that lines written whole by several
+  // nodes never mix. A write that fails part way leaves none of `bytes` in
+  // the file when it can undo it. Waits only as the disk does.
+  virtual int Write(int handle, std::string_view bytes) = 0;
+  // The size of the open file now (not of whatever its name holds since).
+  // On failure *size is left as it was.
+  virtual int Size(int handle, int64_t* size) = 0;
+  // Moves where the next Read starts, counted from the start of the file.
+  // On failure the place stays.
+  virtual int Seek(int handle, int64_t offset) = 0;
+  // Waits, for as long as it takes, for an exclusive advisory lock on the
+  // open file, held until the file is closed.
+  virtual int Lock(int handle) = 0;
+  // Writes the open file's data through to the disk, waiting until it is
+  // there. A failure means what was written may not last.
+  virtual int Sync(int handle) = 0;
+  // Closes the handle. It is released, and its lock let go, also when this
+  // reports an error (a write the disk refused late, say): the handle is
+  // never to be closed again.
+  virtual int Close(int handle) = 0;
 };
 
 }  // namespace zorpy

@@ -86,7 +86,7 @@ std::string PosixFiles::Find(std::string_view name) {
   return exact;
 }
 
-int PosixFiles::Open(std::string_view name, OpenMode mode, int* handle) {
+int PosixFiles::OpenHandle(std::string_view name, OpenMode mode, int* handle) {
   if (root_ < 0) return root_error_;
   int flags = O_CLOEXEC | O_NOCTTY;
   switch (mode) {
@@ -193,8 +193,8 @@ int PosixFiles::Resolve(std::string_view name, std::string* path) {
   return ELOOP;
 }
 
-int PosixFiles::CreateTemp(std::string_view path, std::string* temp_path,
-                           int* handle) {
+int PosixFiles::CreateTempHandle(std::string_view path, std::string* temp_path,
+                                 int* handle) {
   if (root_ < 0) return root_error_;
   std::string directory = DirectoryOf(path);
   std::string base(path.substr(directory.size()));

@@ -29,15 +29,14 @@ using Names = std::vector<std::string>;
 
 // Reads the whole file `name` through `files`, or returns the errno.
 std::string ReadAll(Files& files, std::string_view name, int* error) {
-  int handle = -1;
+  File file;
   std::string bytes;
-  *error = files.Open(name, OpenMode::kRead, &handle);
+  *error = files.Open(name, OpenMode::kRead, &file);
   if (*error) return bytes;
   char buffer[7];  // small, so that a read takes several calls
   size_t got = 0;
-  while ((*error = files.Read(handle, buffer, sizeof buffer, &got)) == 0 && got)
+  while ((*error = file.Read(buffer, sizeof buffer, &got)) == 0 && got)
     bytes.append(buffer, got);
-  files.Close(handle);
   return bytes;
 }
 
@@ -49,10 +48,10 @@ std::string ReadAll(Files& files, std::string_view name) {
 // Opens `name`, writes `bytes` and closes it; the first errno on the way.
 int WriteFile(Files& files, std::string_view name, OpenMode mode,
               std::string_view bytes) {
-  int handle = -1;
-  if (int error = files.Open(name, mode, &handle)) return error;
-  int error = files.Write(handle, bytes);
-  int closed = files.Close(handle);
+  File file;
+  if (int error = files.Open(name, mode, &file)) return error;
+  int error = file.Write(bytes);
+  int closed = file.Close();
   return error ? error : closed;
 }
 
@@ -111,7 +110,7 @@ TEST(PosixFilesTest, DosNamesAreFoundIgnoringCaseAndCreatedInCapitals) {
 TEST(PosixFilesTest, LinesAppendedThroughTwoHandlesLandWholeAndInOrder) {
   TempDir dir;
   PosixFiles files(dir.path());
-  int first = -1, second = -1;
+  File first, second;
   ASSERT_EQ(files.Open("ZORPY1.LOG", OpenMode::kCreateAppend, &first), 0);
   ASSERT_EQ(files.Open("ZORPY1.LOG", OpenMode::kCreateAppend, &second), 0);
   std::string expected;
@@ -119,15 +118,15 @@ TEST(PosixFilesTest, LinesAppendedThroughTwoHandlesLandWholeAndInOrder) {
     std::string a = "node 1 line " + std::to_string(i) + "\r\n";
     std::string b =
         "node 2 says " + std::string(static_cast<size_t>(i), '*') + "\r\n";
-    ASSERT_EQ(files.Write(first, a), 0);
-    ASSERT_EQ(files.Write(second, b), 0);
+    ASSERT_EQ(first.Write(a), 0);
+    ASSERT_EQ(second.Write(b), 0);
     expected += a + b;
   }
   int64_t size = 0;
-  EXPECT_EQ(files.Size(first, &size), 0);
+  EXPECT_EQ(first.Size(&size), 0);
   EXPECT_EQ(size, static_cast<int64_t>(expected.size()));
-  EXPECT_EQ(files.Close(first), 0);
-  EXPECT_EQ(files.Close(second), 0);
+  EXPECT_EQ(first.Close(), 0);
+  EXPECT_EQ(second.Close(), 0);
   EXPECT_EQ(dir.Read("ZORPY1.LOG"), expected);
 }
 
@@ -197,19 +196,19 @@ TEST(PosixFilesTest, ATempFileRenamedOntoALinksTargetLeavesTheLinkALink) {
   std::string path, temp, other;
   ASSERT_EQ(files.Resolve("ZORPY1.ANS", &path), 0);
   EXPECT_EQ(path, "shared/ZORPY1.ANS");
-  int handle = -1, other_handle = -1;
-  ASSERT_EQ(files.CreateTemp(path, &temp, &handle), 0);
-  ASSERT_EQ(files.CreateTemp(path, &other, &other_handle), 0);
+  File file, other_file;
+  ASSERT_EQ(files.CreateTemp(path, &temp, &file), 0);
+  ASSERT_EQ(files.CreateTemp(path, &other, &other_file), 0);
   umask(old_mask);
   EXPECT_NE(temp, other);
   EXPECT_EQ(temp.rfind("shared/", 0), 0u) << temp;
   EXPECT_NE(temp.find("ZORPY1.ANS"), std::string::npos) << temp;
   EXPECT_EQ(fs::status(dir.path() + "/" + temp).permissions(), fs::perms(0644));
 
-  EXPECT_EQ(files.Write(handle, "new one-liner"), 0);
-  EXPECT_EQ(files.Sync(handle), 0);
-  EXPECT_EQ(files.Close(handle), 0);
-  EXPECT_EQ(files.Close(other_handle), 0);
+  EXPECT_EQ(file.Write("new one-liner"), 0);
+  EXPECT_EQ(file.Sync(), 0);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(other_file.Close(), 0);
   EXPECT_EQ(files.Rename(temp, path), 0);
   EXPECT_EQ(files.Remove(other), 0);
 
@@ -239,11 +238,13 @@ TEST(PosixFilesTest, FailuresReturnTheErrno) {
   EXPECT_EQ(files.Rename("MISSING", "ELSEWHERE"), ENOENT);
   EXPECT_EQ(files.Remove("MISSING"), ENOENT);
   std::string temp;
-  int handle = -1;
-  EXPECT_EQ(files.CreateTemp("nodir/FILE", &temp, &handle), ENOENT);
+  File file;
+  EXPECT_EQ(files.CreateTemp("nodir/FILE", &temp, &file), ENOENT);
+  EXPECT_TRUE(temp.empty());
+  EXPECT_FALSE(file.is_open());
 
   PosixFiles nowhere(dir.path() + "/nowhere");
-  EXPECT_EQ(nowhere.Open("FILE", OpenMode::kCreate, &handle), ENOENT);
+  EXPECT_EQ(nowhere.Open("FILE", OpenMode::kCreate, &file), ENOENT);
   EXPECT_EQ(nowhere.Resolve("FILE", &temp), ENOENT);
 }
 
@@ -262,10 +263,10 @@ TEST(PosixFilesTest, AFileTheUserMayNotUseGivesEacces) {
         return 200;
       }
     }
-    int handle = -1;
-    int read = files.Open("SECRET", OpenMode::kRead, &handle);
-    int append = files.Open("SECRET", OpenMode::kAppend, &handle);
-    int create = files.Open("NEW", OpenMode::kCreate, &handle);
+    File file;
+    int read = files.Open("SECRET", OpenMode::kRead, &file);
+    int append = files.Open("SECRET", OpenMode::kAppend, &file);
+    int create = files.Open("NEW", OpenMode::kCreate, &file);
     return read == EACCES && append == EACCES && create == EACCES ? 0 : 1;
   });
   if (result == 200) GTEST_SKIP() << "cannot become an unprivileged user";
@@ -282,10 +283,10 @@ TEST(PosixFilesTest, AWriteOverTheFileSizeLimitFailsAndLeavesNoPartLine) {
     rlimit limit{100, 100};
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 200;
     PosixFiles files(dir.path());
-    int handle = -1;
-    if (files.Open("ZORPY1.LOG", OpenMode::kCreateAppend, &handle)) return 201;
+    File file;
+    if (files.Open("ZORPY1.LOG", OpenMode::kCreateAppend, &file)) return 201;
     for (int i = 0; i < 10; ++i) {
-      if (int error = files.Write(handle, line)) return error;
+      if (int error = file.Write(line)) return error;
     }
     return 0;
   });
@@ -296,16 +297,61 @@ TEST(PosixFilesTest, AWriteOverTheFileSizeLimitFailsAndLeavesNoPartLine) {
 TEST(PosixFilesTest, LockIsExclusiveUntilClose) {
   TempDir dir;
   PosixFiles files(dir.path());
-  int handle = -1;
-  ASSERT_EQ(files.Open("ZORPY1.LCK", OpenMode::kCreateAppend, &handle), 0);
-  ASSERT_EQ(files.Lock(handle), 0);
+  File file;
+  ASSERT_EQ(files.Open("ZORPY1.LCK", OpenMode::kCreateAppend, &file), 0);
+  ASSERT_EQ(file.Lock(), 0);
   int other = open((dir.path() + "/ZORPY1.LCK").c_str(), O_RDONLY | O_CLOEXEC);
   ASSERT_GE(other, 0);
   EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
   EXPECT_EQ(errno, EWOULDBLOCK);
-  EXPECT_EQ(files.Close(handle), 0);
+  EXPECT_EQ(file.Close(), 0);
   EXPECT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
   close(other);
+}
+
+// Nobody holds an exclusive lock on the file at `path` (tried from a
+// descriptor of its own).
+bool Unlocked(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  bool free = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+  if (fd >= 0) close(fd);
+  return free;
+}
+
+// Close's promise, which the save relies on: whatever it returns, the
+// handle is released and its lock let go, so it is never closed twice and a
+// save that fails part way leaves nothing open or locked.
+TEST(PosixFilesTest, CloseReleasesTheHandleAndItsLockForEveryKindOfFile) {
+  TempDir dir;
+  dir.Write("ZORPY1.LCK", "");
+  PosixFiles files(dir.path());
+  struct Kind {
+    const char* what;
+    std::function<int(int*)> open;
+  };
+  const Kind kinds[] = {
+      {"read", [&](int* h) { return files.OpenHandle("ZORPY1.LCK", OpenMode::kRead, h); }},
+      {"append", [&](int* h) { return files.OpenHandle("ZORPY1.LCK", OpenMode::kAppend, h); }},
+      {"create-append",
+       [&](int* h) { return files.OpenHandle("ZORPY1.LCK", OpenMode::kCreateAppend, h); }},
+      {"create", [&](int* h) { return files.OpenHandle("ZORPY1.LCK", OpenMode::kCreate, h); }},
+      {"temporary", [&](int* h) {
+         std::string temp;
+         int error = files.CreateTempHandle("ZORPY1.LCK", &temp, h);
+         return error != 0 ? error : files.Rename(temp, "ZORPY1.LCK");
+       }},
+  };
+  for (const Kind& kind : kinds) {
+    SCOPED_TRACE(kind.what);
+    int handle = -1;
+    ASSERT_EQ(kind.open(&handle), 0);
+    ASSERT_EQ(files.Lock(handle), 0);
+    ASSERT_FALSE(Unlocked(dir.path() + "/ZORPY1.LCK"));
+    EXPECT_EQ(files.Close(handle), 0);
+    EXPECT_EQ(fcntl(handle, F_GETFD), -1);
+    EXPECT_EQ(errno, EBADF);
+    EXPECT_TRUE(Unlocked(dir.path() + "/ZORPY1.LCK"));
+  }
 }
 
 }  // namespace

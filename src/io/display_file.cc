@@ -30,10 +30,10 @@ constexpr uint8_t kAvatarRepeat = 25;  // ^Y
 // simply ends early.
 class ByteSource {
  public:
-  ByteSource(Layer& io, std::string_view name, int handle, int64_t size)
+  ByteSource(Layer& io, std::string_view name, File& file, int64_t size)
       : io_(io),
         name_(name),
-        handle_(handle),
+        file_(file),
         left_(static_cast<uint64_t>(std::max<int64_t>(size, 0))),
         buffer_(new char[kReadBlock]) {}
 
@@ -53,10 +53,8 @@ class ByteSource {
     if (left_ == 0 || ended_) return false;
     size_t want = static_cast<size_t>(std::min<uint64_t>(left_, kReadBlock));
     size_t got = 0;
-    if (int error = io_.env.files->Read(handle_, buffer_.get(), want, &got)) {
-      io_.env.files->Close(handle_);
+    if (int error = file_.Read(buffer_.get(), want, &got))
       FailFileOperation(io_, name_, FileOp::kRead, error);
-    }
     if (got == 0) {
       ended_ = true;
       return false;
@@ -68,7 +66,7 @@ class ByteSource {
 
   Layer& io_;
   std::string_view name_;
-  int handle_;
+  File& file_;
   uint64_t left_;
   bool ended_ = false;
   std::unique_ptr<char[]> buffer_;
@@ -144,10 +142,10 @@ class SwitchedOff {
   bool was_;
 };
 
-// Cuts the file's bytes, read from where the handle stands, into lines and
+// Cuts the file's bytes, read from where the file stands, into lines and
 // writes each in the file's mode.
-void ShowLines(Layer& io, std::string_view file_name, int handle, int64_t size, uint8_t mode) {
-  ByteSource bytes(io, file_name, handle, size);
+void ShowLines(Layer& io, std::string_view file_name, File& file, int64_t size, uint8_t mode) {
+  ByteSource bytes(io, file_name, file, size);
   std::string line, carried;
   line.reserve(kLongestLine + 1);
   carried.reserve(kLongestLine + 1);
@@ -191,19 +189,15 @@ void ShowLines(Layer& io, std::string_view file_name, int handle, int64_t size, 
 
 void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
   if (!ReadyCheck(io)) return;
-  Files& files = *io.env.files;
-  int handle = -1;
-  if (files.Open(file_name, OpenMode::kRead, &handle) != 0) {
+  File file;
+  if (io.env.files->Open(file_name, OpenMode::kRead, &file) != 0) {
     io.state.LastError = kFileNotFound;
     return;
   }
-  // Measured on the handle that is read, so that a file replaced in the
+  // Measured on the open file that is read, so that a file replaced in the
   // meantime by another node's save is never cut at the old one's size.
   int64_t size = 0;
-  if (int error = files.Size(handle, &size)) {
-    files.Close(handle);
-    FailFileOperation(io, file_name, FileOp::kRead, error);
-  }
+  if (int error = file.Size(&size)) FailFileOperation(io, file_name, FileOp::kRead, error);
   DoorSettings& settings = io.settings;
   if (io.Remote() && settings.RemoteOutput && settings.LocalEcho && !settings.LineFilter) {
     // The caller gets the whole file first, and the sysop's screen model is
@@ -213,19 +207,15 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     // line once, so with one the lines go to both screens together.)
     {
       SwitchedOff local(settings.LocalEcho);
-      ShowLines(io, file_name, handle, size, mode);
+      ShowLines(io, file_name, file, size, mode);
     }
     WriteOutToCaller(io);
-    if (int error = files.Seek(handle, 0)) {
-      files.Close(handle);
-      FailFileOperation(io, file_name, FileOp::kRead, error);
-    }
+    if (int error = file.Seek(0)) FailFileOperation(io, file_name, FileOp::kRead, error);
     SwitchedOff remote(settings.RemoteOutput);
-    ShowLines(io, file_name, handle, size, mode);
+    ShowLines(io, file_name, file, size, mode);
   } else {
-    ShowLines(io, file_name, handle, size, mode);
+    ShowLines(io, file_name, file, size, mode);
   }
-  files.Close(handle);
 }
 
 void ShowFile(Layer& io, std::string_view name) {

@@ -105,9 +105,8 @@ void ParseDropFile(std::string_view contents, CallerInfo* info) {
 
 void ReadDropFile(Layer& io, std::string_view directory) {
   std::string name = std::string(directory) + "DORINFO1.DEF";
-  Files& files = *io.env.files;
-  int handle = -1;
-  if (files.Open(name, OpenMode::kRead, &handle) != 0) {
+  File file;
+  if (io.env.files->Open(name, OpenMode::kRead, &file) != 0) {
     io.state.LastError = kFileNotFound;
     return;
   }
@@ -115,15 +114,13 @@ void ReadDropFile(Layer& io, std::string_view directory) {
   char buffer[4096];
   for (;;) {
     size_t got = 0;
-    if (int error = files.Read(handle, buffer, sizeof buffer, &got)) {
-      files.Close(handle);
+    if (int error = file.Read(buffer, sizeof buffer, &got))
       FailFileOperation(io, name, FileOp::kRead, error);
-    }
     if (got == 0 || !lines.Take(std::string_view(buffer, got))) break;
   }
   lines.End();
   // Everything wanted has been read; a failed close loses nothing.
-  files.Close(handle);
+  file.Close();
   Fill(lines, &io.info);
 }
 

@@ -24,22 +24,18 @@ const std::string kRule(78, static_cast<char>(196));
 // Reads the whole file (found as the door finds it); false when there is
 // none. Any other failure ends the run.
 bool ReadWhole(Layer& io, std::string_view name, std::string* bytes) {
-  Files& files = *io.env.files;
-  int handle = -1;
-  int error = files.Open(name, OpenMode::kRead, &handle);
+  File file;
+  int error = io.env.files->Open(name, OpenMode::kRead, &file);
   if (error == ENOENT) return false;
   if (error != 0) FailFileOperation(io, name, FileOp::kOpen, error);
   bytes->clear();
   char buffer[4096];
   for (size_t got = 0;;) {
-    if ((error = files.Read(handle, buffer, sizeof buffer, &got)) != 0) {
-      files.Close(handle);
+    if ((error = file.Read(buffer, sizeof buffer, &got)) != 0)
       FailFileOperation(io, name, FileOp::kRead, error);
-    }
     if (got == 0) break;
     bytes->append(buffer, got);
   }
-  files.Close(handle);
   return true;
 }
 

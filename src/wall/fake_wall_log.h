@@ -16,16 +16,13 @@ namespace zorpy {
 class FakeWallLog : public WallLog {
  public:
   explicit FakeWallLog(Layer& io) : io_(io) {}
-  ~FakeWallLog() override;
-  FakeWallLog(const FakeWallLog&) = delete;
-  FakeWallLog& operator=(const FakeWallLog&) = delete;
 
   std::string TimeText() override;
   void Append(std::string_view line) override;
 
  private:
   Layer& io_;
-  int handle_ = -1;
+  File file_;
 };
 
 }  // namespace zorpy

@@ -118,21 +118,20 @@ class PendingSave {
         std::string(DirectoryOf(targets_[kDat].path)) + std::string(kLockName);
     if (int error = files_.Open(lock_path, OpenMode::kCreateAppend, &lock_))
       FailFileOperation(io_, kLockName, FileOp::kOpen, error);
-    if (int error = files_.Lock(lock_))
+    if (int error = lock_.Lock())
       FailFileOperation(io_, kLockName, FileOp::kOpen, error);
   }
 
   void CreateAll() {
     for (Target& target : targets_) {
-      if (int error =
-              files_.CreateTemp(target.path, &target.temp, &target.handle))
+      if (int error = files_.CreateTemp(target.path, &target.temp, &target.file))
         FailFileOperation(io_, target.name, FileOp::kOpen, error);
     }
   }
 
   void Write(Which which, std::string_view bytes) {
     Target& target = targets_[which];
-    if (int error = files_.Write(target.handle, bytes))
+    if (int error = target.file.Write(bytes))
       FailFileOperation(io_, target.name, FileOp::kWrite, error);
   }
 
@@ -140,11 +139,10 @@ class PendingSave {
   // write that could not be completed.
   void CloseAll() {
     for (Target& target : targets_) {
-      if (int error = files_.Sync(target.handle))
+      if (int error = target.file.Sync())
         FailFileOperation(io_, target.name, FileOp::kWrite, error);
-      int handle = target.handle;
-      target.handle = -1;  // closed even when Close reports an error
-      if (int error = files_.Close(handle))
+      // Closed even when Close reports an error, so nothing is left open.
+      if (int error = target.file.Close())
         FailFileOperation(io_, target.name, FileOp::kClose, error);
     }
   }
@@ -156,7 +154,6 @@ class PendingSave {
   void ReplaceAll() {
     for (Target& target : targets_) {
       int error = files_.Open(target.path, OpenMode::kRead, &target.previous);
-      if (error != 0) target.previous = -1;
       target.had_none = error == ENOENT;
     }
     for (Target& target : targets_) {
@@ -182,8 +179,8 @@ class PendingSave {
   // close does even when it reports an error, so that is not a failure.
   void Finish() {
     finished_ = true;
-    for (Target& target : targets_) CloseQuietly(&target.previous);
-    CloseQuietly(&lock_);
+    for (Target& target : targets_) target.previous.Close();
+    lock_.Close();
   }
 
  private:
@@ -191,62 +188,57 @@ class PendingSave {
     std::string_view name;
     std::string path;       // where the file really is
     std::string temp;       // the temporary file beside it, until renamed
-    int handle = -1;        // the temporary file while it is open
-    int previous = -1;      // the file it replaces, while held open
+    File file;              // the temporary file while it is open
+    File previous;          // the file it replaces, while held open
     bool had_none = false;  // there was no file to replace
     bool replaced = false;
   };
-
-  void CloseQuietly(int* handle) {
-    if (*handle >= 0) files_.Close(*handle);
-    *handle = -1;
-  }
 
   // Puts the previous file back in the target's place, as far as it can: a
   // target that had none is removed again; one that could not be held open
   // stays replaced.
   void Restore(Target& target) {
-    if (target.previous < 0) {
+    if (!target.previous.is_open()) {
       if (target.had_none) files_.Remove(target.path);
       return;
     }
     std::string temp;
-    int handle = -1;
-    if (files_.CreateTemp(target.path, &temp, &handle) != 0) return;
+    File copy;
+    if (files_.CreateTemp(target.path, &temp, &copy) != 0) return;
     bool copied = true;
     char buffer[4096];
     for (size_t got = 0;;) {
-      if (files_.Read(target.previous, buffer, sizeof buffer, &got) != 0) {
+      if (target.previous.Read(buffer, sizeof buffer, &got) != 0) {
         copied = false;
         break;
       }
       if (got == 0) break;
-      if (files_.Write(handle, std::string_view(buffer, got)) != 0) {
+      if (copy.Write(std::string_view(buffer, got)) != 0) {
         copied = false;
         break;
       }
     }
-    copied = copied && files_.Sync(handle) == 0;
-    copied = files_.Close(handle) == 0 && copied;
+    copied = copied && copy.Sync() == 0;
+    copied = copy.Close() == 0 && copied;
     if (!copied || files_.Rename(temp, target.path) != 0) files_.Remove(temp);
   }
 
   void Abandon() {
-    for (Target& target : targets_) CloseQuietly(&target.handle);
+    for (Target& target : targets_) target.file.Close();
     for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {
       if (it->replaced) Restore(*it);
     }
     for (Target& target : targets_) {
       if (!target.temp.empty()) files_.Remove(target.temp);
-      CloseQuietly(&target.previous);
+      target.previous.Close();
     }
-    CloseQuietly(&lock_);
+    lock_.Close();
   }
 
   Layer& io_;
   Files& files_;
   std::array<Target, 3> targets_;
-  int lock_ = -1;
+  File lock_;
   bool finished_ = false;
 };
 
