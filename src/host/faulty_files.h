@@ -34,10 +34,10 @@ class FaultyFiles : public Files {
   explicit FaultyFiles(Files* files) : files_(files) {}
 
   // The nth call of `call` (counted from 1) on a name that contains
-  // `name_part` fails with `error`. A handle's name is the one it was opened
-  // by; a temporary file's is its path, which holds the target's name. A
-  // Rename matches by either name. A failed Close still closes the file, so
-  // that nothing stays open or locked.
+  // `name_part` fails with `error`. An open File's name is the one it was
+  // opened by; a temporary file's is its path, which holds the target's name.
+  // A Rename matches by either name. A failed Close still closes the file, as
+  // Close promises, so that nothing stays open or locked.
   void Fail(FileCall call, std::string_view name_part, int error, int nth = 1);
 
   // Runs `action` just before the nth call of `call` on a name that contains

@@ -36,6 +36,7 @@ enum class OpenMode {
 class File {
  public:
   File() = default;
+  // Takes over `handle`, open in `files`: for Files' own Open and CreateTemp.
   File(Files* files, int handle) : files_(files), handle_(handle) {}
   ~File() { Close(); }
   File(File&& other) noexcept;

@@ -1,6 +1,7 @@
 // The door's files on POSIX, in one node directory that is held open as a
 // descriptor and reached through the *at calls, so that the door's own
-// current directory never matters. Handles are file descriptors.
+// current directory never matters. Handles are file descriptors; Close lets
+// one go also when close reports an error, as Linux releases it then.
 #ifndef ZORPY_HOST_POSIX_FILES_H_
 #define ZORPY_HOST_POSIX_FILES_H_
 
