@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/fake_host.h"
+#include "host/posix_clock.h"
 #include "io/program_end.h"
 #include "wall/fake_wall_log.h"
 
@@ -256,7 +257,7 @@ TEST_F(SaveTest, AFailureAtAnyStepEndsTheRunAndLeavesThePreviousOneLinerWhole) {
       {FileCall::kWrite, "ZORPY1.ANS", EIO, 100, "writing ZORPY1.ANS"},
       {FileCall::kWrite, "ZORPY1.ASC", EFBIG, 101, "writing ZORPY1.ASC"},
       {FileCall::kWrite, "ZORPY1.LOG", ENOSPC, 101, "writing ZORPY1.LOG"},
-      {FileCall::kWrite, "ZORPY1.LOG", EDQUOT, 101, "writing ZORPY1.LOG", 2},
+      {FileCall::kWrite, "ZORPY1.LCK", EDQUOT, 101, "writing ZORPY1.LCK"},
       {FileCall::kSync, "ZORPY1.DAT", EIO, 100, "writing ZORPY1.DAT"},
       {FileCall::kClose, "ZORPY1.ANS", EDQUOT, 101, "closing ZORPY1.ANS"},
       {FileCall::kClose, "ZORPY1.ASC", EBADF, 5, "closing ZORPY1.ASC"},
@@ -313,6 +314,21 @@ TEST_F(SaveTest, AFailedFirstSaveLeavesNoOneLinerAtAll) {
 // Saves from many processes at once into one directory, each process with its
 // own files and log: every save holds the lock from its first log line to its
 // last rename, so the log pairs its lines and the files are the last pair's.
+// The fake clock's date and time with real waits, for doors in processes
+// of their own that wait for each other.
+class RealWaits : public Clock {
+ public:
+  explicit RealWaits(FakeClock* date) : date_(date) {}
+  LocalTime Now() override { return date_->Now(); }
+  int64_t MonotonicMs() override { return real_.MonotonicMs(); }
+  void Sleep(int ms) override { real_.Sleep(ms); }
+  void WaitForInput(int timeout_ms) override { real_.WaitForInput(timeout_ms); }
+
+ private:
+  FakeClock* date_;
+  PosixClock real_;
+};
+
 TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
   constexpr int kNodes = 24, kSavesEach = 3;
   TempDir dir;
@@ -340,7 +356,11 @@ TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
         FakeLine line(&clock);
         FakeSpeaker speaker;
         PosixFiles files(dir.path());
-        Layer layer(Env{&clock, &files, &line, &console, &speaker});
+        // The nodes wait for each other's locks in real time.
+        RealWaits waits(&clock);
+        Layer layer(Env{&waits, &files, &line, &console, &speaker});
+        layer.info.TimeLeft = 3600;
+        layer.state.LastClock = ElapsedClock(layer);
         FakeWallLog node_log(layer);
         try {
           for (int save = 0; save < kSavesEach; ++save)
