@@ -303,6 +303,68 @@ TEST_F(SaveTest, AFailureAtAnyStepEndsTheRunAndLeavesThePreviousOneLinerWhole) {
   }
 }
 
+TEST_F(SaveTest, AHeldLockIsWaitedForTenSecondsAtMostThenFailsWith5) {
+  const struct {
+    const char* what;
+    bool replaced;      // the lock file is deleted and made anew, then held
+    int32_t time_left;  // seconds
+    int code;
+    int64_t waited_ms;  // on the door's clock, at least
+  } cases[] = {
+      {"held", false, 3600, 5, 10000},
+      {"deleted and held anew", true, 3600, 5, 10000},
+      {"the time limit comes first", false, 3, 0, 3000},
+  };
+  OneLinerEntry previous = Entry("Jane Doe", "The old one", E + "[0;35m", true);
+  ASSERT_EQ(Save(previous), -1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost other;
+    for (const char* name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC"})
+      other.dir.Write(name, host.dir.Read(name));
+    other.dir.Write("ZORPY1.LCK", "");
+    std::string lock_path = other.dir.path() + "/ZORPY1.LCK";
+    int holder = -1;
+    auto hold = [&] {
+      holder = open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(holder, 0);
+      ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    };
+    if (c.replaced) {
+      // Another node deletes the lock file and takes a new one just before
+      // this save locks the old.
+      other.files.Before(FileCall::kLock, "ZORPY1.LCK", [&] {
+        fs::remove(lock_path);
+        other.dir.Write("ZORPY1.LCK", "");
+        hold();
+      });
+    } else {
+      hold();
+    }
+    int code = -1;
+    {
+      Layer layer(other.env());
+      layer.info.TimeLeft = c.time_left;
+      layer.state.LastClock = ElapsedClock(layer);
+      FakeWallLog other_log(layer);
+      try {
+        SaveOneLiner(layer, other_log, Entry("Joe Bloggs", "Never", E + "[0m", false));
+      } catch (const ProgramEnd& end) {
+        code = end.exit_code;
+      }
+    }
+    close(holder);
+    EXPECT_EQ(code, c.code);
+    EXPECT_GE(other.clock.now_ms(), c.waited_ms);
+    EXPECT_LE(other.clock.now_ms(), 11000);
+    EXPECT_EQ(FilesIn(other.dir), FilesOf(previous));
+    if (c.code == 5) {
+      ASSERT_EQ(other.console.reports.size(), 1u);
+      EXPECT_NE(other.console.reports[0].find("5 opening ZORPY1.LCK"), std::string::npos);
+    }
+  }
+}
+
 TEST_F(SaveTest, AFailedFirstSaveLeavesNoOneLinerAtAll) {
   host.files.Fail(FileCall::kRename, "ZORPY1.ASC", EIO);
   EXPECT_EQ(Save(Entry("Jane Doe", "First", E + "[0m", false)), 100);
