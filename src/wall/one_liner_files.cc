@@ -104,6 +104,19 @@ std::string LockPathBeside(std::string_view dat_path) {
   return std::string(DirectoryOf(dat_path)) + std::string(kLockName);
 }
 
+// Each door reaches the wall by paths of its own node directory, so the
+// list names a file in the lock file's directory from there ("+" and its
+// name); any other path stands as the saving door had it ("=" and the path).
+std::string FromLockDirectory(const std::string& lock_path, const std::string& path) {
+  std::string_view directory = DirectoryOf(lock_path);
+  return path.starts_with(directory) ? "+" + path.substr(directory.size()) : "=" + path;
+}
+
+std::string ToLockDirectory(const std::string& lock_path, const std::string& name) {
+  if (name.empty()) return name;
+  return name[0] == '+' ? std::string(DirectoryOf(lock_path)) + name.substr(1) : name.substr(1);
+}
+
 // Replaces what the lock file holds, through to the disk.
 int WritePending(Files& files, const std::string& lock_path, std::string_view bytes) {
   int handle = -1;
@@ -161,7 +174,9 @@ void FinishCutShortSave(Files& files, const std::string& lock_path) {
                paths.size() % 2 == 0;
   if (whole) {
     for (size_t i = 0; i + 1 < paths.size(); i += 2) {
-      if (files.Rename(paths[i], paths[i + 1]) == 0) files.SyncDirectory(paths[i + 1]);
+      std::string temp = ToLockDirectory(lock_path, paths[i]);
+      std::string target = ToLockDirectory(lock_path, paths[i + 1]);
+      if (files.Rename(temp, target) == 0) files.SyncDirectory(target);
     }
   }
   WritePending(files, lock_path, "");
@@ -242,7 +257,10 @@ class PendingSave {
       target.had_none = error == ENOENT;
     }
     std::string pending;
-    for (const Target& target : targets_) pending += target.temp + '\0' + target.path + '\0';
+    for (const Target& target : targets_) {
+      pending += FromLockDirectory(lock_path_, target.temp) + '\0';
+      pending += FromLockDirectory(lock_path_, target.path) + '\0';
+    }
     if (int error = WritePending(files_, lock_path_, pending + std::string(kPendingEnd)))
       FailFileOperation(io_, kLockName, FileOp::kWrite, error);
     pending_written_ = true;

@@ -365,6 +365,52 @@ TEST_F(SaveTest, AHeldLockIsWaitedForTenSecondsAtMostThenFailsWith5) {
   }
 }
 
+TEST(CutShortSaveTest, ASaveKilledBetweenItsRenamesIsFinishedByAnotherNodesStart) {
+  TempDir dir;
+  for (const char* sub : {"wall", "nodes/1", "node2"})
+    fs::create_directories(dir.path() + "/" + sub);
+  OneLinerEntry previous = Entry("Jane Doe", "The old one", E + "[0;35m", true);
+  OneLinerEntry next = Entry("Joe Bloggs", "The new one", E + "[0m", false);
+  dir.Write("wall/ZORPY1.DAT", DatFileBytes(previous));
+  dir.Write("wall/ZORPY1.ANS", AnsFileBytes(previous));
+  dir.Write("wall/ZORPY1.ASC", AscFileBytes(previous));
+  // Node 1 reaches the wall by relative links, node 2 by absolute ones, so
+  // that the two name its files by different paths.
+  for (const char* name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC"}) {
+    fs::create_symlink(std::string("../../wall/") + name, dir.path() + "/nodes/1/" + name);
+    fs::create_symlink(dir.path() + "/wall/" + name, dir.path() + "/node2/" + name);
+  }
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    FakeHost host;
+    PosixFiles files(dir.path() + "/nodes/1");
+    FaultyFiles killing(&files);
+    killing.Before(FileCall::kRename, "ZORPY1.DAT", [] { _exit(9); });  // the second
+    Env env = host.env();
+    env.files = &killing;
+    Layer layer(env);
+    FakeWallLog log(layer);
+    SaveOneLiner(layer, log, next);
+    _exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "killed mid-save";
+  EXPECT_EQ(dir.Read("wall/ZORPY1.ANS"), AnsFileBytes(next));
+  EXPECT_EQ(dir.Read("wall/ZORPY1.DAT"), DatFileBytes(previous)) << "not renamed yet";
+
+  FakeHost host;
+  PosixFiles files(dir.path() + "/node2");
+  Env env = host.env();
+  env.files = &files;
+  Layer layer(env);
+  FinishCutShortSaves(layer);
+  EXPECT_EQ(FilesIn(dir, "wall/"), FilesOf(next));
+  EXPECT_EQ(dir.Read("wall/ZORPY1.LCK"), "");
+}
+
 TEST_F(SaveTest, AFailedFirstSaveLeavesNoOneLinerAtAll) {
   host.files.Fail(FileCall::kRename, "ZORPY1.ASC", EIO);
   EXPECT_EQ(Save(Entry("Jane Doe", "First", E + "[0m", false)), 100);
