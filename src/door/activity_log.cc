@@ -1,7 +1,5 @@
 #include "door/activity_log.h"
 
-#include <cerrno>
-
 #include "door/date_text.h"
 #include "io/credit_line.h"
 #include "io/file_failure.h"
@@ -19,17 +17,10 @@ void ActivityLog::OpenOrFail(OpenMode mode) {
 }
 
 void ActivityLog::Open() {
-  File probe;
-  int error = io_.env.files->Open(kLogName, OpenMode::kRead, &probe);
-  probe.Close();
-  if (error != 0 && error != ENOENT) {
-    // There but unreadable: made afresh, as the door always has.
-    OpenOrFail(OpenMode::kCreate);
-    WriteHeader();
-    return;
-  }
-  // An empty log is one another node has just made, or one whose header a
-  // full disk kept out: whoever holds the lock and finds it empty writes the
+  // Made afresh only when missing or empty: a log the door may append to but
+  // not read (one shared by the nodes, say) keeps every node's history. An
+  // empty log is one another node has just made, or one whose header a full
+  // disk kept out: whoever holds the lock and finds it empty writes the
   // header, once.
   OpenOrFail(OpenMode::kCreateAppend);
   if (int lock_error = file_.Lock(); lock_error != 0)

@@ -35,6 +35,12 @@ int File::Seek(int64_t offset) {
 
 int File::Lock() { return is_open() ? files_->Lock(handle_) : EBADF; }
 
+int File::TryLock() { return is_open() ? files_->TryLock(handle_) : EBADF; }
+
+int File::SameFile(std::string_view name, bool* same) {
+  return is_open() ? files_->SameFile(handle_, name, same) : EBADF;
+}
+
 int File::Sync() { return is_open() ? files_->Sync(handle_) : EBADF; }
 
 int File::Close() {

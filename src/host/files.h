@@ -51,6 +51,8 @@ class File {
   int Size(int64_t* size);
   int Seek(int64_t offset);
   int Lock();
+  int TryLock();
+  int SameFile(std::string_view name, bool* same);
   int Sync();
   // Closes the file; it is closed afterwards, its lock let go, whatever
   // this returns. Returns 0 on a File that is not open, so a second Close
@@ -68,7 +70,8 @@ class Files {
 
   // Opens `name` as `mode` says. On success *file holds it (a file *file
   // held before is closed); on failure *file is left as it was and no file
-  // is made. Waits only as the disk does; a FIFO or a device may hold it.
+  // is made. Never waits for a FIFO or a device: for reading only a regular
+  // file opens (a directory is EISDIR, anything else ENOENT, as if missing).
   int Open(std::string_view name, OpenMode mode, File* file);
 
   // For replacing a file in one step (write a temporary file, Sync, Close,
@@ -81,13 +84,21 @@ class Files {
   virtual int Resolve(std::string_view name, std::string* path) = 0;
   // Stores in *file a new, empty file open for writing beside `path` (in the
   // same directory, so that renaming it onto `path` is atomic), under a
-  // unique name that holds path's file name, and that name in *temp_path;
-  // made with mode 0666 less the umask. On failure neither is changed and no
-  // file is left behind.
+  // unique, unpredictable name that holds path's file name, and that name in
+  // *temp_path. It gets the mode of the file at `path` (and its owner and
+  // group where it may), else 0666 less the umask. A file at `path` that is
+  // read-only, or that the door may not write, is refused with EACCES. On
+  // failure neither is changed and no file is left behind.
   int CreateTemp(std::string_view path, std::string* temp_path, File* file);
+  // Removes every temporary file CreateTemp made for `path` that is still
+  // there, as a crashed run leaves them. On failure some may stay.
+  virtual int RemoveTemps(std::string_view path) = 0;
   // Puts `from` in the place of `to` in one step: a reader of `to` sees the
   // old file or the new, never neither. On failure both are as they were.
   virtual int Rename(std::string_view from, std::string_view to) = 0;
+  // Writes the directory that holds `path` through to the disk, waiting
+  // until it is there, so that the renames done in it last.
+  virtual int SyncDirectory(std::string_view path) = 0;
   // Removes the file at `path`; on failure it stays.
   virtual int Remove(std::string_view path) = 0;
 
@@ -117,6 +128,13 @@ class Files {
   // Waits, for as long as it takes, for an exclusive advisory lock on the
   // open file, held until the file is closed.
   virtual int Lock(int handle) = 0;
+  // As Lock without waiting: EWOULDBLOCK while another holds the lock, and
+  // then nothing is held.
+  virtual int TryLock(int handle) = 0;
+  // Whether `name` (as Open finds it) still names the open file: the same
+  // device and inode. A name that is gone is not the file. On failure *same
+  // is left as it was.
+  virtual int SameFile(int handle, std::string_view name, bool* same) = 0;
   // Writes the open file's data through to the disk, waiting until it is
   // there. A failure means what was written may not last.
   virtual int Sync(int handle) = 0;
