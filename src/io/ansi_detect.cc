@@ -22,10 +22,13 @@ bool DetectAnsi(Layer& io) {
       PrepareToWait(io);
       io.env.clock->WaitForInput(kPollWaitMs);
     }
-    uint8_t key = PollKey(io);
-    esc = esc || key == 27;
-    bracket = bracket || key == '[';
-    r = r || key == 'R';
+    // The answer, ESC "[" row ";" column "R", comes as one sequence, or as
+    // its keys when it came slower than an escape sequence's window.
+    DecodedKey got = PollDecoded(io);
+    bool sequence = got.kind == DecodedKey::Kind::kSequence;
+    esc = esc || sequence || got.byte == 27;
+    bracket = bracket || (sequence ? got.introducer : got.byte) == '[';
+    r = r || got.byte == 'R';
   }
   io.settings.TimeSlicing = slicing;
   return esc && bracket && r;

@@ -13,52 +13,90 @@ uint8_t Filtered(const std::function<uint8_t(uint8_t)>& filter, uint8_t key) {
   return filter ? filter(key) : key;
 }
 
+// Feeds the decoder one byte of the caller's, when one waits, and hands out
+// what is decoded; nothing (a key of 0) while a sequence is still coming.
+DecodedKey RemoteKey(Layer& io) {
+  if (!io.keys.Ready() && LinkStatus(io).data_waiting) {
+    io.keys.Feed(Filtered(io.settings.RemoteKeyFilter, ReceiveByte(io)),
+                 io.env.clock->MonotonicMs());
+    io.state.IdleSeconds = 0;
+  }
+  return io.keys.Ready() ? io.keys.Take() : DecodedKey{};
+}
+
+// One pass of GetKey's wait; `waiting` tells whether there was input.
+DecodedKey KeyPass(Layer& io, bool& waiting) {
+  CountTime(io);
+  if (io.Remote()) io.keys.Expire(io.env.clock->MonotonicMs());
+  DecodedKey got;
+  waiting = KeyWaiting(io);
+  if (waiting) {
+    if (io.settings.LocalKeys && io.env.console->KeyPending()) {
+      got.byte = Filtered(io.settings.LocalKeyFilter, io.env.console->ReadKey());
+      io.state.IdleSeconds = 0;
+    } else if (io.Remote() && io.settings.RemoteKeys) {
+      got = RemoteKey(io);
+    }
+  }
+  RunGuards(io);
+  return got;
+}
+
+bool IsKey(const DecodedKey& got) {
+  return got.kind == DecodedKey::Kind::kKey && got.byte != 0;
+}
+
 }  // namespace
 
 uint8_t GetKey(Layer& io) {
   if (!ReadyCheck(io)) return 0;
-  uint8_t key = 0;
   io.state.IdleWarned = false;
   for (;;) {
-    CountTime(io);
-    bool waiting = KeyWaiting(io);
-    if (waiting) {
-      if (io.settings.LocalKeys && io.env.console->KeyPending()) {
-        key = Filtered(io.settings.LocalKeyFilter, io.env.console->ReadKey());
-        io.state.IdleSeconds = 0;
-      } else if (io.Remote() && io.settings.RemoteKeys &&
-                 LinkStatus(io).data_waiting) {
-        key = Filtered(io.settings.RemoteKeyFilter, ReceiveByte(io));
-        io.state.IdleSeconds = 0;
-      }
+    bool waiting = false;
+    DecodedKey got = KeyPass(io, waiting);
+    if (IsKey(got) || !io.settings.WaitForKey) return IsKey(got) ? got.byte : 0;
+    if (waiting) continue;
+    // An ESC waits no longer than its window for the rest of a sequence.
+    if (int64_t window = io.keys.WindowLeftMs(io.env.clock->MonotonicMs());
+        window >= 0) {
+      PrepareToWait(io);
+      io.env.clock->WaitForInput(static_cast<int>(window));
+    } else if (io.settings.TimeSlicing) {
+      // The time slice blocks until input or the next whole second, so it
+      // ends the pass: the guards then see the seconds counted right after
+      // it, not a second late, and a single poll never blocks.
+      TimeSlice(io);
     }
-    RunGuards(io);
-    if (key != 0 || !io.settings.WaitForKey) return key;
-    // The time slice blocks until input or the next whole second, so it ends
-    // the pass: the guards then see the seconds counted right after it, not
-    // a second late, and a single poll never blocks.
-    if (!waiting && io.settings.TimeSlicing) TimeSlice(io);
   }
 }
 
-uint8_t PollKey(Layer& io) {
-  bool wait = io.settings.WaitForKey;
-  io.settings.WaitForKey = false;
-  uint8_t key = GetKey(io);
-  io.settings.WaitForKey = wait;
+DecodedKey PollDecoded(Layer& io) {
+  if (!ReadyCheck(io)) return DecodedKey{};
+  io.state.IdleWarned = false;
+  bool waiting = false;
+  DecodedKey got = KeyPass(io, waiting);
   io.state.IdleSeconds = 0;
-  return key;
+  return got;
+}
+
+uint8_t PollKey(Layer& io) {
+  DecodedKey got = PollDecoded(io);
+  return got.kind == DecodedKey::Kind::kKey ? got.byte : 0;
 }
 
 bool KeyWaiting(Layer& io) {
   if (io.env.console->KeyPending()) return true;
-  return ReadyCheck(io) && io.Remote() && LinkStatus(io).data_waiting;
+  return ReadyCheck(io) && io.Remote() &&
+         (io.keys.Ready() || LinkStatus(io).data_waiting);
 }
 
 void PurgeInput(Layer& io) {
   if (!ReadyCheck(io)) return;
   while (io.env.console->KeyPending()) io.env.console->ReadKey();
-  if (io.Remote()) PurgeReceive(io);
+  if (io.Remote()) {
+    PurgeReceive(io);
+    io.keys.Purge();
+  }
 }
 
 }  // namespace zorpy

@@ -4,6 +4,7 @@
 #define ZORPY_IO_LAYER_H_
 
 #include "host/env.h"
+#include "io/key_decoder.h"
 #include "io/local_console.h"
 #include "io/records.h"
 
@@ -17,6 +18,7 @@ struct Layer {
   DoorSettings settings;
   DoorState state;
   LocalConsole screen;
+  KeyDecoder keys;  // the caller's bytes on their way to being keys
   int bells_sounded = 0;  // local bells already passed to the console device
   uint64_t painted_version = ~uint64_t{0};  // the screen as last painted
 
