@@ -35,7 +35,7 @@ TEST_F(RemoteVisitTest, AnAnsiCallerIsAskedFirstThenQuitsWithTheLineUp) {
   EXPECT_EQ(RunDoor(host.env()), 0);
   const std::string& sent = host.line.sent;
   EXPECT_TRUE(sent.starts_with(std::string(kCursorRequest) +
-                              "\x1b[2J\x1b[1;32;40mANSi Detected!\r\n"))
+                              "\x1b[2J\x1b[H\x1b[1;32;40mANSi Detected!\r\n"))
       << ::testing::PrintToString(sent.substr(0, 40));
   EXPECT_NE(sent.find("Your Selection, ZoRpYbOy : "), std::string::npos);
   EXPECT_TRUE(host.line.dtr);
@@ -52,7 +52,7 @@ TEST_F(RemoteVisitTest, ACallerWhoseTerminalDoesNotAnswerGetsPlainText) {
   KeepPressing("q", 5000);
   EXPECT_EQ(RunDoor(host.env()), 0);
   const std::string& sent = host.line.sent;
-  std::string banner = std::string(kCursorRequest) + "\x1b[2JANSi NOT Detected!\r\n";
+  std::string banner = std::string(kCursorRequest) + "\x1b[2J\x1b[HANSi NOT Detected!\r\n";
   EXPECT_TRUE(sent.starts_with(banner)) << ::testing::PrintToString(sent.substr(0, 40));
   EXPECT_EQ(sent.find("\x1b[", banner.size()), std::string::npos)
       << "no ANSI codes after the banner";

@@ -82,7 +82,7 @@ void OutRemote(Layer& io, std::string_view text, int lines) {
 void ClearScreen(Layer& io) {
   if (!ReadyCheck(io)) return;
   io.screen.ClearWindow();
-  OutRemote(io, io.info.Emulation == kAnsi ? std::string_view("\x1b[2J")
+  OutRemote(io, io.info.Emulation == kAnsi ? std::string_view("\x1b[2J\x1b[H")
                                            : std::string_view("\f"),
             0);
 }

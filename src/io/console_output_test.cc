@@ -91,7 +91,7 @@ TEST_F(OutputTest, PlainEmulationIgnoresColourAndPlaces) {
 
 TEST_F(OutputTest, ClearScreenSendsTheEmulationsCode) {
   for (auto [emulation, code] : {std::pair<uint8_t, std::string_view>{kPlain, "\f"},
-                                 {kAnsi, "\x1b[2J"},
+                                 {kAnsi, "\x1b[2J\x1b[H"},
                                  {kAvatar, "\f"}}) {
     Open(emulation);
     io.screen.Write("junk");
