@@ -59,6 +59,30 @@ TEST_F(RemoteVisitTest, ACallerWhoseTerminalDoesNotAnswerGetsPlainText) {
   EXPECT_NE(sent.find("Your Selection, ZoRpYbOy : "), std::string::npos);
 }
 
+TEST_F(RemoteVisitTest, TheStatusLineShowsTheEmulationTheDetectionFound) {
+  struct Case {
+    bool answers;
+    std::string_view tag;
+  } cases[] = {{true, "Ansi"}, {false, "Mono"}};
+  for (const Case& c : cases) {
+    FakeHost visit;
+    // The board says AVATAR, as some write for every ANSI caller.
+    visit.dir.Write("DORINFO1.DEF",
+                    "B\r\nJOHN\r\nSYSOP\r\nCOM1\r\n2400\r\n0\r\nJANE\r\nDOE\r\nX\r\n2\r\n"
+                    "100\r\n60\r\n");
+    if (c.answers) visit.line.SendAt(1010, "\x1b[12;40R");
+    for (int i = 0; i < 30; ++i) visit.line.SendAt(5000 + i * 2000, "q");
+    visit.console.keep_screens = true;
+    EXPECT_EQ(RunDoor(visit.env()), 0);
+    std::vector<std::string> tags;  // the tag shown on row 25, each time it changed
+    for (size_t i = 0; i < visit.console.screens.size(); ++i) {
+      std::string tag = visit.console.ScreenRowText(i, 25).substr(54, 4);
+      if (tag != "    " && (tags.empty() || tags.back() != tag)) tags.push_back(tag);
+    }
+    EXPECT_EQ(tags, (std::vector<std::string>{"Avt0", std::string(c.tag)})) << c.tag;
+  }
+}
+
 TEST_F(RemoteVisitTest, ACarrierDropWhileTheDoorWaitsEndsTheVisitWithoutTheDriver) {
   host.line.SendAt(1010, "\x1b[12;40R");
   host.line.DropCarrierAt(60000);
