@@ -26,13 +26,13 @@ uint8_t PcColour(const VTermColor& colour, bool foreground) {
 
 }  // namespace
 
-TestScreen::TestScreen() : terminal_(vterm_new(kScreenRows, kScreenColumns)) {
+TestScreen::TestScreen(bool alternate_screen) : terminal_(vterm_new(kScreenRows, kScreenColumns)) {
   if (terminal_ == nullptr) throw std::runtime_error("vterm_new failed");
   vterm_set_utf8(terminal_, 1);
   screen_ = vterm_obtain_screen(terminal_);
   // One screen only, as a terminal set not to switch screens: what was last
   // drawn stays to be read after the program has given the terminal back.
-  vterm_screen_enable_altscreen(screen_, 0);
+  vterm_screen_enable_altscreen(screen_, alternate_screen ? 1 : 0);
   vterm_screen_reset(screen_, 1);
 }
 

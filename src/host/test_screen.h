@@ -1,7 +1,8 @@
 // A terminal emulator for tests: the bytes a terminal is sent (by curses, on
 // the sysop's terminal) become the 80x25 cells a person would see, read back
-// as code page 437 text and PC colours. Built on libvterm, with one screen:
-// what was drawn last stays readable after the program gave the terminal back.
+// as code page 437 text and PC colours. Built on libvterm, with one screen by
+// default: what was drawn last stays readable after the program gave the
+// terminal back. With two, it switches screens as xterm does.
 #ifndef ZORPY_HOST_TEST_SCREEN_H_
 #define ZORPY_HOST_TEST_SCREEN_H_
 
@@ -16,7 +17,7 @@ namespace zorpy {
 
 class TestScreen {
  public:
-  TestScreen();
+  explicit TestScreen(bool alternate_screen = false);
   ~TestScreen();
   TestScreen(const TestScreen&) = delete;
   TestScreen& operator=(const TestScreen&) = delete;
