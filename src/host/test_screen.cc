@@ -45,6 +45,19 @@ void TestScreen::Catch(const std::string& sent) {
   vterm_screen_flush_damage(screen_);
 }
 
+void TestScreen::CatchCp437(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte < 32 || byte == 127)
+      text += c;
+    else
+      AppendUtf8(text, Cp437Glyph(byte));
+  }
+  vterm_input_write(terminal_, text.data(), text.size());
+  vterm_screen_flush_damage(screen_);
+}
+
 uint8_t TestScreen::Char(int column, int row) const {
   VTermScreenCell cell{};
   if (!vterm_screen_get_cell(screen_, VTermPos{row - 1, column - 1}, &cell)) return ' ';

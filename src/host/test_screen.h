@@ -25,6 +25,9 @@ class TestScreen {
   // Takes what the terminal has been sent so far, of which the first call's
   // part has already been taken: pass the whole growing text each time.
   void Catch(const std::string& sent);
+  // Takes bytes in code page 437, as a terminal set to that code page reads
+  // them: the control bytes as controls, every other byte as its glyph.
+  void CatchCp437(std::string_view bytes);
 
   // Row `row` (1 to 25) as code page 437 bytes, 80 of them.
   std::string Row(int row) const;

@@ -66,7 +66,9 @@ TEST_F(ReaderTest, WithoutAOneLinerAnAnsiCallerGetsTheFrameInColour) {
   EXPECT_EQ(last_key, 'Q');
   EXPECT_EQ(log.lines.size(), 1u);
   const std::string& sent = host.line.sent;
-  EXPECT_TRUE(sent.starts_with("\x1b[2J\x1b[H\x1b[0;34;40m" + kRule80 + "\x1b[1;37;40m\x1b[44m"));
+  // After the full row, the cursor is put on the next one for VT terminals.
+  EXPECT_TRUE(sent.starts_with("\x1b[2J\x1b[H\x1b[0;34;40m" + kRule80 + "\x1b[2;1H\x1b[1;37;40m\x1b[44m"))
+      << ::testing::PrintToString(sent.substr(0, 120));
   EXPECT_TRUE(sent.ends_with("\x1b[1;37;40m" + kPrompt));
   // On the local screen: the rule in blue, the credit line white on blue,
   // the heading, then the two 79-column rules run into each other.
