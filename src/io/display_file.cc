@@ -10,6 +10,7 @@
 #include "io/file_failure.h"
 #include "io/local_render.h"
 #include "io/open_link.h"
+#include "io/serial_link.h"
 #include "io/text.h"
 
 namespace zorpy {
@@ -145,8 +146,11 @@ class SwitchedOff {
 };
 
 // Cuts the file's bytes, read from where the handle stands, into lines and
-// writes each in the file's mode.
-void ShowLines(Layer& io, std::string_view file_name, int handle, int64_t size, uint8_t mode) {
+// writes each in the file's mode. The first `skip` bytes of what the caller
+// would get are left out (with no LineFilter, to the caller alone): they
+// have gone out already.
+void ShowLines(Layer& io, std::string_view file_name, int handle, int64_t size, uint8_t mode,
+               uint64_t skip = 0) {
   ByteSource bytes(io, file_name, handle, size);
   std::string line, carried;
   line.reserve(kLongestLine + 1);
@@ -179,11 +183,77 @@ void ShowLines(Layer& io, std::string_view file_name, int handle, int64_t size, 
       }
     }
     int ends = line_end ? 1 : 0;
-    if (io.settings.LineFilter) {
+    if (skip > 0) {
+      // The caller gets the line and its line end, as many bytes as were
+      // read; only what follows the bytes already sent goes out.
+      if (line.size() + 2 * ends <= skip) {
+        skip -= line.size() + 2 * ends;
+        continue;
+      }
+      if (ends) line += "\r\n";
+      SendBytes(io, std::string_view(line).substr(skip));
+      skip = 0;
+    } else if (io.settings.LineFilter) {
       WriteLine(io, io.settings.LineFilter(line), mode, ends);
     } else {
       WriteLine(io, line, mode, ends);
     }
+  }
+}
+
+// The caller's copy with no LineFilter: each LF CR line end becomes CR LF
+// and every other byte goes as it is, so the file's blocks are sent as they
+// are read for as long as they hold no LF CR. True once all are sent;
+// otherwise false with `sent` set to how many bytes went out (a last LF is
+// held back until the next byte shows it is not the first of a pair).
+bool SendAsRead(Layer& io, std::string_view file_name, int handle, int64_t size,
+                uint64_t* sent) {
+  ByteSource bytes(io, file_name, handle, size);
+  *sent = 0;
+  bool held_lf = false;
+  while (io.state.Running) {
+    std::string_view block = bytes.Ahead();
+    if (block.empty()) break;
+    if ((held_lf && block.front() == kCr) || block.find("\n\r") != std::string_view::npos)
+      return false;
+    if (held_lf) SendBytes(io, "\n");
+    *sent += held_lf;
+    held_lf = block.back() == kLf;
+    block.remove_suffix(held_lf);
+    SendBytes(io, block);
+    *sent += block.size();
+    bytes.Take(block.size() + held_lf);
+  }
+  if (held_lf) SendBytes(io, "\n");
+  return true;
+}
+
+// Where nobody sees the local screen, it is not drawn; what drawing an ANSI
+// file would leave that the caller's later bytes depend on (the colour
+// state) is read off the file's last block instead, when that settles it.
+// True when the drawing can be left out.
+bool SettledWithoutDrawing(Layer& io, std::string_view file_name, int handle, int64_t size,
+                           uint8_t mode) {
+  if (io.env.console->Visible()) return false;
+  if (mode == kPlain || !io.state.Running) return true;
+  if (mode != kAnsi) return false;
+  int64_t from = std::max<int64_t>(size - static_cast<int64_t>(kReadBlock), 0);
+  std::string tail(static_cast<size_t>(size - from), '\0');
+  size_t got = 0;
+  int error = io.env.files->Seek(handle, from);
+  if (!error) error = io.env.files->Read(handle, tail.data(), tail.size(), &got);
+  if (error) {
+    io.env.files->Close(handle);
+    FailFileOperation(io, file_name, FileOp::kRead, error);
+  }
+  // A file that changed size meanwhile is drawn, as it would have been.
+  return got == tail.size() && SettleAnsiColours(io, tail, from == 0);
+}
+
+void Rewind(Layer& io, std::string_view file_name, int handle) {
+  if (int error = io.env.files->Seek(handle, 0)) {
+    io.env.files->Close(handle);
+    FailFileOperation(io, file_name, FileOp::kRead, error);
   }
 }
 
@@ -205,23 +275,26 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     FailFileOperation(io, file_name, FileOp::kRead, error);
   }
   DoorSettings& settings = io.settings;
-  if (io.Remote() && settings.RemoteOutput && settings.LocalEcho && !settings.LineFilter) {
-    // The caller gets the whole file first, and the sysop's screen model is
-    // drawn after from a second reading: the drawing is most of the work,
-    // and this way it never holds up the caller. Each screen receives what
+  bool codes_shown = mode == kPlain || mode == io.info.Emulation;
+  if (io.Remote() && settings.RemoteOutput && !settings.LineFilter && codes_shown) {
+    // The caller gets the whole file first, as read, and the sysop's screen
+    // model is drawn after from a second reading (the line cutting and the
+    // drawing are most of the work, and this way they never hold up the
+    // caller), or not at all where nobody sees it. Each screen receives what
     // it would if every line went to both in turn. (A LineFilter sees each
     // line once, so with one the lines go to both screens together.)
-    {
+    uint64_t sent = 0;
+    if (!SendAsRead(io, file_name, handle, size, &sent)) {
+      Rewind(io, file_name, handle);
       SwitchedOff local(settings.LocalEcho);
-      ShowLines(io, file_name, handle, size, mode);
+      ShowLines(io, file_name, handle, size, mode, sent);
     }
     WriteOutToCaller(io);
-    if (int error = files.Seek(handle, 0)) {
-      files.Close(handle);
-      FailFileOperation(io, file_name, FileOp::kRead, error);
+    if (settings.LocalEcho && !SettledWithoutDrawing(io, file_name, handle, size, mode)) {
+      Rewind(io, file_name, handle);
+      SwitchedOff remote(settings.RemoteOutput);
+      ShowLines(io, file_name, handle, size, mode);
     }
-    SwitchedOff remote(settings.RemoteOutput);
-    ShowLines(io, file_name, handle, size, mode);
   } else {
     ShowLines(io, file_name, handle, size, mode);
   }

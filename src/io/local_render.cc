@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <vector>
 
 #include "io/console_output.h"
 #include "io/open_link.h"
@@ -366,6 +367,74 @@ void OutAvatarLine(Layer& io, std::string_view text, int lines) {
 
 void ApplySgr(Layer& io, uint8_t value, uint8_t* foreground, uint8_t* background) {
   Sgr(io.state, value, foreground, background);
+}
+
+bool SettleAnsiColours(Layer& io, std::string_view tail, bool whole) {
+  // The values of the colour codes seen from the end back, last value first.
+  constexpr size_t kLongestCode = 64;
+  std::vector<uint8_t> values;
+  size_t end = tail.size();
+  for (;;) {
+    size_t at = end == 0 ? std::string_view::npos : tail.rfind(static_cast<char>(kEsc), end - 1);
+    if (at == std::string_view::npos) {
+      // No reset: the codes of the whole text change the state as it is.
+      if (!whole) return false;
+      Graphics graphics = StartGraphics(io);
+      for (auto value = values.rbegin(); value != values.rend(); ++value)
+        Sgr(io.state, *value, &graphics.foreground, &graphics.background);
+      EndGraphics(io, graphics);
+      return true;
+    }
+    // An ESC is a piece of its own (not inside an earlier code) when a final
+    // letter stands between it and the ESC before: every code begun earlier
+    // has ended there at the latest. Before the first ESC of the whole text
+    // nothing can have begun.
+    size_t before = at == 0 ? std::string_view::npos : tail.rfind(static_cast<char>(kEsc), at - 1);
+    bool own = before == std::string_view::npos
+                   ? whole
+                   : std::any_of(tail.begin() + static_cast<std::ptrdiff_t>(before) + 1,
+                                 tail.begin() + static_cast<std::ptrdiff_t>(at),
+                                 [](char c) { return IsFinalLetter(static_cast<uint8_t>(c)); });
+    if (!own) return false;
+    end = at;
+    if (at + 1 == tail.size() || tail[at + 1] != '[') continue;  // text
+    // A code of digits and semicolons only is read here; any other kind of
+    // code ends at its final letter and changes no colour, unless it is an
+    // "m" of some other form, which only the renderer can read.
+    size_t stop = at + 2;
+    while (stop < tail.size() && stop - at < kLongestCode &&
+           ((tail[stop] >= '0' && tail[stop] <= '9') || tail[stop] == ';'))
+      ++stop;
+    if (stop == tail.size() || stop - at >= kLongestCode) return false;
+    uint8_t final_letter = ByteAt(tail, stop);
+    if (final_letter != 'm') {
+      if (IsFinalLetter(final_letter)) continue;
+      // Some other byte: the code goes on to a later final letter.
+      size_t next = stop;
+      while (next < tail.size() && !IsFinalLetter(ByteAt(tail, next))) ++next;
+      if (next < tail.size() && tail[next] == 'm') return false;
+      continue;
+    }
+    std::string_view parameters = tail.substr(at + 2, stop - at - 2);
+    size_t first_value = values.size();
+    for (;;) {
+      size_t semicolon = parameters.find(';');
+      values.push_back(static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon))));
+      if (semicolon == std::string_view::npos) break;
+      parameters.remove_prefix(semicolon + 1);
+    }
+    std::reverse(values.begin() + static_cast<std::ptrdiff_t>(first_value), values.end());
+    auto reset = std::find_if(values.begin() + static_cast<std::ptrdiff_t>(first_value),
+                              values.end(), [](uint8_t v) { return v == 0 || v == 7 || v == 8; });
+    if (reset == values.end()) continue;
+    // From the reset on, in the order the renderer runs them.
+    values.erase(reset + 1, values.end());
+    Graphics graphics{0, 0};
+    for (auto value = values.rbegin(); value != values.rend(); ++value)
+      Sgr(io.state, *value, &graphics.foreground, &graphics.background);
+    EndGraphics(io, graphics);
+    return true;
+  }
 }
 
 void MoveCursor(Layer& io, uint8_t count, char letter) {
