@@ -453,10 +453,12 @@ TEST(DisplayFileOrderTest, UnseenTheScreenIsNotDrawnAndTheColoursEndAsDrawn) {
       {"7 and 8 reset too", "A\x1b[7m\x1b[1mB\x1b[5mC", false},
       {"an empty code resets", "A\x1b[1;5m\x1b[m\x1b[1mB", false},
       {"no reset in the whole file", "\x1b[1;33mA\x1b[44m", false},
-      {"a code swallowing a later one", "\x1b[0;1m\x1b[12\x1b[5mA", true},
-      {"a reset only before the last block", "\x1b[0;1;5;34m" + far + "\x1b[36m", true},
-      {"a colour code of another form", "\x1b[0m\x1b[ 5m", true},
+      {"a code swallowing a later one", "\x1b[0;1mA\x1b[12\x1b[5mB", false},
+      {"a colour code of another form", "A\x1b[0m\x1b[ 5;+1m", false},
       {"no codes", "plain", false},
+      {"a reset only before the last block", "\x1b[0;1;5;34mA" + far + "\x1b[36m", true},
+      {"no reset after the first sure code", "A\x1b[0m" + far + "\x1b[0m\x1b[1m\x1b[5m", true},
+      {"a line end inside a code", "A" + far + "\x1b[1m\x1b[0;1\r\n5m", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

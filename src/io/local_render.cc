@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <vector>
 
 #include "io/console_output.h"
 #include "io/open_link.h"
@@ -370,71 +369,62 @@ void ApplySgr(Layer& io, uint8_t value, uint8_t* foreground, uint8_t* background
 }
 
 bool SettleAnsiColours(Layer& io, std::string_view tail, bool whole) {
-  // The values of the colour codes seen from the end back, last value first.
-  constexpr size_t kLongestCode = 64;
-  std::vector<uint8_t> values;
-  size_t end = tail.size();
-  for (;;) {
-    size_t at = end == 0 ? std::string_view::npos : tail.rfind(static_cast<char>(kEsc), end - 1);
-    if (at == std::string_view::npos) {
-      // No reset: the codes of the whole text change the state as it is.
-      if (!whole) return false;
-      Graphics graphics = StartGraphics(io);
-      for (auto value = values.rbegin(); value != values.rend(); ++value)
-        Sgr(io.state, *value, &graphics.foreground, &graphics.background);
-      EndGraphics(io, graphics);
-      return true;
+  // Where the reading starts for certain outside any code: the start of the
+  // whole text, or else the first ESC with a final letter between it and the
+  // ESC before (every code begun earlier has ended there at the latest).
+  size_t at = std::string_view::npos;
+  if (whole) {
+    at = 0;
+  } else {
+    for (size_t before = tail.find(static_cast<char>(kEsc)); before != std::string_view::npos;) {
+      size_t next = tail.find(static_cast<char>(kEsc), before + 1);
+      if (next == std::string_view::npos) break;
+      if (std::any_of(tail.begin() + static_cast<std::ptrdiff_t>(before) + 1,
+                      tail.begin() + static_cast<std::ptrdiff_t>(next),
+                      [](char c) { return IsFinalLetter(static_cast<uint8_t>(c)); })) {
+        at = next;
+        break;
+      }
+      before = next;
     }
-    // An ESC is a piece of its own (not inside an earlier code) when a final
-    // letter stands between it and the ESC before: every code begun earlier
-    // has ended there at the latest. Before the first ESC of the whole text
-    // nothing can have begun.
-    size_t before = at == 0 ? std::string_view::npos : tail.rfind(static_cast<char>(kEsc), at - 1);
-    bool own = before == std::string_view::npos
-                   ? whole
-                   : std::any_of(tail.begin() + static_cast<std::ptrdiff_t>(before) + 1,
-                                 tail.begin() + static_cast<std::ptrdiff_t>(at),
-                                 [](char c) { return IsFinalLetter(static_cast<uint8_t>(c)); });
-    if (!own) return false;
-    end = at;
-    if (at + 1 == tail.size() || tail[at + 1] != '[') continue;  // text
-    // A code of digits and semicolons only is read here; any other kind of
-    // code ends at its final letter and changes no colour, unless it is an
-    // "m" of some other form, which only the renderer can read.
-    size_t stop = at + 2;
-    while (stop < tail.size() && stop - at < kLongestCode &&
-           ((tail[stop] >= '0' && tail[stop] <= '9') || tail[stop] == ';'))
-      ++stop;
-    if (stop == tail.size() || stop - at >= kLongestCode) return false;
-    uint8_t final_letter = ByteAt(tail, stop);
-    if (final_letter != 'm') {
-      if (IsFinalLetter(final_letter)) continue;
-      // Some other byte: the code goes on to a later final letter.
-      size_t next = stop;
-      while (next < tail.size() && !IsFinalLetter(ByteAt(tail, next))) ++next;
-      if (next < tail.size() && tail[next] == 'm') return false;
+    if (at == std::string_view::npos) return false;
+  }
+  // From there the codes are read as the renderer reads them, on a copy of
+  // the state; what came before counts only for the whole text, or until a
+  // reset sets every part of it.
+  constexpr size_t kLongestCode = 40;  // kept whole by the line cutting
+  DoorState state = io.state;
+  Graphics graphics = StartGraphics(io);
+  bool settled = whole;
+  while ((at = tail.find(static_cast<char>(kEsc), at)) != std::string_view::npos) {
+    if (at + 1 == tail.size() || tail[at + 1] != '[') {
+      ++at;  // text
       continue;
     }
-    std::string_view parameters = tail.substr(at + 2, stop - at - 2);
-    size_t first_value = values.size();
+    size_t end = at + 2;
+    while (end < tail.size() && !IsFinalLetter(ByteAt(tail, end))) ++end;
+    if (end == tail.size()) break;  // cut off by the end: text
+    std::string_view code = tail.substr(at, end - at + 1);
+    // A line end inside would cut it into text; a long one might be cut.
+    if (code.size() > kLongestCode || code.find_first_of("\r\n") != std::string_view::npos)
+      return false;
+    at = end + 1;
+    if (code.back() != 'm') continue;
+    std::string_view parameters = code.substr(2, code.size() - 3);
     for (;;) {
       size_t semicolon = parameters.find(';');
-      values.push_back(static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon))));
+      auto value = static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon)));
+      Sgr(state, value, &graphics.foreground, &graphics.background);
+      settled = settled || value == 0 || value == 7 || value == 8;
       if (semicolon == std::string_view::npos) break;
       parameters.remove_prefix(semicolon + 1);
     }
-    std::reverse(values.begin() + static_cast<std::ptrdiff_t>(first_value), values.end());
-    auto reset = std::find_if(values.begin() + static_cast<std::ptrdiff_t>(first_value),
-                              values.end(), [](uint8_t v) { return v == 0 || v == 7 || v == 8; });
-    if (reset == values.end()) continue;
-    // From the reset on, in the order the renderer runs them.
-    values.erase(reset + 1, values.end());
-    Graphics graphics{0, 0};
-    for (auto value = values.rbegin(); value != values.rend(); ++value)
-      Sgr(io.state, *value, &graphics.foreground, &graphics.background);
-    EndGraphics(io, graphics);
-    return true;
   }
+  if (!settled) return false;
+  io.state.BoldOn = state.BoldOn;
+  io.state.BlinkOn = state.BlinkOn;
+  EndGraphics(io, graphics);
+  return true;
 }
 
 void MoveCursor(Layer& io, uint8_t count, char letter) {

@@ -29,10 +29,10 @@ void ApplySgr(Layer& io, uint8_t value, uint8_t* foreground, uint8_t* background
 
 // Brings BoldOn, BlinkOn and the local attribute to where rendering ANSI
 // text that ends in `tail` would leave them, without drawing anything: the
-// last colour codes that reset the colours (0, 7 or 8) and those after it
-// settle all three. False, with nothing changed, when `tail` does not show
-// them for certain; `whole` says that `tail` is all of the text (whose codes
-// then settle them from where they stand, with no reset).
+// codes from the last reset of the colours (0, 7 or 8) on settle all three,
+// or, when `whole` says that `tail` is all of the text, every code of it
+// from the state as it stands. False, with nothing changed, when `tail`
+// does not settle them for certain.
 bool SettleAnsiColours(Layer& io, std::string_view tail, bool whole);
 
 // Moves the local cursor `count` places left, right, up or down (letter L, R,
