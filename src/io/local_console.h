@@ -45,10 +45,9 @@ class LocalConsole {
   // on into the next row past column 80; ignores the window and the cursor.
   void PutCells(int column, int row, std::string_view text, uint8_t attr);
 
-  const Cell& At(int column, int row) const {
-    return cells_[(row - 1) * kScreenColumns + (column - 1)];
-  }
-  const Cell* cells() const { return cells_.data(); }
+  const Cell& At(int column, int row) const { return RowCells(row)[column - 1]; }
+  // All 80x25 cells, row after row (valid until the next change).
+  const Cell* cells() const;
   // The cursor on the whole screen.
   int ScreenColumn() const { return column_; }
   int ScreenRow() const { return row_; }
@@ -64,8 +63,16 @@ class LocalConsole {
  private:
   void LineFeed();
   void ScrollUp();
+  // The cells of a screen row (1-based), wherever the row is kept.
+  Cell* RowCells(int row) { return &rows_[row_of_[row - 1] * kScreenColumns]; }
+  const Cell* RowCells(int row) const { return &rows_[row_of_[row - 1] * kScreenColumns]; }
 
-  std::array<Cell, kScreenColumns * kScreenRows> cells_;
+  // The rows are kept in any order, row_of_ naming the stored row that shows
+  // on each screen row, so that scrolling the window turns the indices of
+  // its rows round instead of moving every cell up.
+  std::array<Cell, kScreenColumns * kScreenRows> rows_;
+  std::array<uint8_t, kScreenRows> row_of_;
+  mutable std::array<Cell, kScreenColumns * kScreenRows> in_order_;
   int left_ = 1, top_ = 1, right_ = kScreenColumns, bottom_ = kScreenRows;
   int column_ = 1, row_ = 1;  // screen coordinates
   int bells_ = 0;
