@@ -228,13 +228,12 @@ bool SendAsRead(Layer& io, std::string_view file_name, int handle, int64_t size,
   return true;
 }
 
-// Where nobody sees the local screen, it is not drawn; what drawing an ANSI
-// file would leave that the caller's later bytes depend on (the colour
-// state) is read off the file's last block instead, when that settles it.
-// True when the drawing can be left out.
+// The colour state that drawing the file would leave, which the caller's
+// later colour codes depend on, read off the file's last block where that
+// settles it (a plain file changes none of it). True when it did: the
+// drawing itself can then wait, or be left out where nobody sees it.
 bool SettledWithoutDrawing(Layer& io, std::string_view file_name, int handle, int64_t size,
                            uint8_t mode) {
-  if (io.env.console->Visible()) return false;
   if (mode == kPlain || !io.state.Running) return true;
   if (mode != kAnsi) return false;
   int64_t from = std::max<int64_t>(size - static_cast<int64_t>(kReadBlock), 0);
@@ -255,6 +254,49 @@ void Rewind(Layer& io, std::string_view file_name, int handle) {
     io.env.files->Close(handle);
     FailFileOperation(io, file_name, FileOp::kRead, error);
   }
+}
+
+// Draws the file on the local screen alone, from its start, as the state
+// stood when it was shown.
+void DrawLocally(Layer& io, std::string_view file_name, int handle, int64_t size, uint8_t mode) {
+  Rewind(io, file_name, handle);
+  SwitchedOff remote(io.settings.RemoteOutput);
+  ShowLines(io, file_name, handle, size, mode);
+}
+
+// What the local drawing starts from, and what a later drawing must leave
+// as it found it: the colour state, the last error and the run.
+struct DrawingState {
+  explicit DrawingState(const Layer& io)
+      : attribute(io.screen.attribute),
+        bold(io.state.BoldOn),
+        blink(io.state.BlinkOn),
+        error(io.state.LastError),
+        running(io.state.Running) {}
+  void Restore(Layer& io) const {
+    io.screen.attribute = attribute;
+    io.state.BoldOn = bold, io.state.BlinkOn = blink;
+    io.state.LastError = error, io.state.Running = running;
+  }
+  uint8_t attribute;
+  bool bold, blink;
+  uint8_t error;
+  bool running;
+};
+
+// Draws the file on the local screen once the caller has been sent what
+// follows it too, at the next wait: the model falls behind meanwhile. The
+// file stays open until then.
+void DrawLater(Layer& io, std::string name, int handle, int64_t size, uint8_t mode,
+               DrawingState start) {
+  io.screen.FallBehind([&io, name = std::move(name), handle, size, mode, start] {
+    DrawingState live(io);
+    start.Restore(io);
+    io.state.Running = true;  // drawn whole, as if at once
+    DrawLocally(io, name, handle, size, mode);
+    io.env.files->Close(handle);
+    live.Restore(io);
+  });
 }
 
 }  // namespace
@@ -280,7 +322,9 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     // The caller gets the whole file first, as read, and the sysop's screen
     // model is drawn after from a second reading (the line cutting and the
     // drawing are most of the work, and this way they never hold up the
-    // caller), or not at all where nobody sees it. Each screen receives what
+    // caller): at the next wait, once the caller has what follows too, when
+    // the colour state the caller's later codes depend on can be known
+    // without it, and not at all where nobody sees it. Each screen receives what
     // it would if every line went to both in turn. (A LineFilter sees each
     // line once, so with one the lines go to both screens together.)
     uint64_t sent = 0;
@@ -290,10 +334,14 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
       ShowLines(io, file_name, handle, size, mode, sent);
     }
     WriteOutToCaller(io);
-    if (settings.LocalEcho && !SettledWithoutDrawing(io, file_name, handle, size, mode)) {
-      Rewind(io, file_name, handle);
-      SwitchedOff remote(settings.RemoteOutput);
-      ShowLines(io, file_name, handle, size, mode);
+    if (settings.LocalEcho) {
+      DrawingState start(io);
+      if (!SettledWithoutDrawing(io, file_name, handle, size, mode)) {
+        DrawLocally(io, file_name, handle, size, mode);
+      } else if (io.env.console->Visible()) {
+        DrawLater(io, std::string(file_name), handle, size, mode, start);
+        return;
+      }
     }
   } else {
     ShowLines(io, file_name, handle, size, mode);

@@ -10,6 +10,7 @@
 
 #include "host/fake_host.h"
 #include "io/console_output.h"
+#include "io/local_render.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
 
@@ -288,6 +289,7 @@ TEST_F(DisplayFileTest, AFileChangedOnceFoundIsShownAsItWasOrCutShortNeverHalfMi
     ShowFile(layer, "ZORPY1");
     EXPECT_EQ(layer.state.LastError, kOk) << "the file was found";
     EXPECT_EQ(other.line.sent, test.shown);
+    PrepareToWait(layer);  // the sysop's screen may be drawn only now
     EXPECT_EQ(other.files.Calls(FileCall::kClose, "ZORPY1.ANS"), 1);
   }
 }
@@ -484,6 +486,67 @@ TEST(DisplayFileOrderTest, UnseenTheScreenIsNotDrawnAndTheColoursEndAsDrawn) {
     EXPECT_EQ(unseen.io.state.BlinkOn, seen.io.state.BlinkOn);
     EXPECT_EQ(unseen.io.screen.attribute, seen.io.screen.attribute);
     EXPECT_EQ(unseen.io.screen.RowText(1) == seen.io.screen.RowText(1), c.drawn);
+  }
+}
+
+// With a sysop's terminal the local drawing of a file whose colour state is
+// known without it waits until the next wait, after the caller has been sent
+// what follows the file too; the sysop's screen then ends as if drawn at once.
+TEST(DisplayFileOrderTest, TheSysopsScreenIsDrawnAtTheWaitAsIfDrawnAtOnce) {
+  std::string art;
+  for (int row = 0; row < 60; ++row)
+    art += "\x1b[0;1;" + std::to_string(31 + row % 7) + "mrow " + std::to_string(row) +
+           std::string(static_cast<size_t>(row * 5 % 300), '\xdb') + "\x1b[s\x1b[5;5H*\x1b[u\r\n";
+  struct Case {
+    const char* what;
+    std::string file;
+    bool read_between;  // the screen is read before the wait
+  } cases[] = {
+      {"ANSI art, then more output", art + "\x1b[0;5;44mlast\a", false},
+      {"the cursor read in between", art + "\x1b[0m", true},
+      {"plain text", "one\r\ntwo\r\nthree", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Run {
+      FakeHost host;
+      Layer io{host.env()};
+    };
+    Run now, later;
+    now.io.settings.LineFilter = [](std::string line) { return line; };
+    for (Run* run : {&now, &later}) {
+      run->host.console.keep_screens = true;
+      run->io.info.Emulation = kAnsi;
+      run->io.info.BaudRate = 2400;
+      OpenLink(run->io, 25);
+      run->host.line.sent.clear();
+      run->host.dir.Write("ART.ANS", c.file);
+      ShowOneFile(run->io, "ART.ANS", c.file.starts_with("one") ? kPlain : kAnsi);
+      if (run == &later) {
+        EXPECT_TRUE(run->io.screen.behind());
+        EXPECT_EQ(run->host.files.Calls(FileCall::kClose, "ART.ANS"), 0) << "kept open";
+      }
+      SetColor(run->io, 8);
+      SayLine(run->io, "credit line");
+      if (c.read_between) MoveCursor(run->io, 3, 'R');
+      SetColor(run->io, 15);
+      Say(run->io, "prompt : ");
+      if (run == &later) {
+        EXPECT_EQ(run->io.screen.behind(), !c.read_between);
+      }
+      PrepareToWait(run->io);
+      EXPECT_FALSE(run->io.screen.behind());
+      EXPECT_EQ(run->host.files.Calls(FileCall::kClose, "ART.ANS"), 1);
+    }
+    EXPECT_TRUE(later.host.line.sent == now.host.line.sent);
+    ASSERT_FALSE(later.host.console.screens.empty());
+    EXPECT_TRUE(later.host.console.screens.back() == now.host.console.screens.back());
+    EXPECT_EQ(later.io.screen.ScreenColumn(), now.io.screen.ScreenColumn());
+    EXPECT_EQ(later.io.screen.ScreenRow(), now.io.screen.ScreenRow());
+    EXPECT_EQ(later.io.screen.attribute, now.io.screen.attribute);
+    EXPECT_EQ(later.io.state.BlinkOn, now.io.state.BlinkOn);
+    EXPECT_EQ(later.io.state.BoldOn, now.io.state.BoldOn);
+    EXPECT_EQ(later.io.state.LastError, now.io.state.LastError);
   }
 }
 

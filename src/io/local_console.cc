@@ -29,12 +29,66 @@ LocalConsole::LocalConsole() {
 }
 
 const Cell* LocalConsole::cells() const {
+  Current();
   for (int row = 1; row <= kScreenRows; ++row)
     std::copy_n(RowCells(row), kScreenColumns, &in_order_[(row - 1) * kScreenColumns]);
   return in_order_.data();
 }
 
+void LocalConsole::FallBehind(std::function<void()> draw) {
+  CatchUp();
+  draw_ = std::move(draw);
+}
+
+void LocalConsole::CatchUp() {
+  if (!draw_) return;
+  std::function<void()> draw = std::move(draw_);
+  draw_ = nullptr;
+  std::vector<Change> kept = std::move(kept_);
+  kept_.clear();
+  draw();
+  uint8_t live = attribute;
+  for (const Change& change : kept) {
+    attribute = change.attribute;
+    switch (change.kind) {
+      case Change::kWindow:
+        SetWindow(change.a, change.b, change.c, change.d);
+        break;
+      case Change::kWrite:
+        Write(change.text);
+        break;
+      case Change::kClearWindow:
+        ClearWindow();
+        break;
+      case Change::kClearToEndOfLine:
+        ClearToEndOfLine();
+        break;
+      case Change::kCursor:
+        SetCursor(change.a, change.b);
+        break;
+      case Change::kCells:
+        PutCells(change.a, change.b, change.text, static_cast<uint8_t>(change.c));
+        break;
+    }
+  }
+  attribute = live;
+}
+
+bool LocalConsole::Kept(Change change) {
+  if (!draw_) return false;
+  change.attribute = attribute;
+  // Runs of writes are kept as one.
+  if (change.kind == Change::kWrite && !kept_.empty() && kept_.back().kind == Change::kWrite &&
+      kept_.back().attribute == attribute) {
+    kept_.back().text += change.text;
+  } else {
+    kept_.push_back(std::move(change));
+  }
+  return true;
+}
+
 void LocalConsole::SetWindow(int left, int top, int right, int bottom) {
+  if (Kept({Change::kWindow, 0, left, top, right, bottom, {}})) return;
   left = std::clamp(left, 1, kScreenColumns);
   right = std::clamp(right, left, kScreenColumns);
   top = std::clamp(top, 1, kScreenRows);
@@ -45,6 +99,7 @@ void LocalConsole::SetWindow(int left, int top, int right, int bottom) {
 }
 
 void LocalConsole::Write(uint8_t byte) {
+  if (Kept({Change::kWrite, 0, 0, 0, 0, 0, std::string(1, static_cast<char>(byte))})) return;
   ++version_;
   switch (byte) {
     case kCr:
@@ -69,6 +124,7 @@ void LocalConsole::Write(uint8_t byte) {
 }
 
 void LocalConsole::Write(std::string_view bytes) {
+  if (Kept({Change::kWrite, 0, 0, 0, 0, 0, std::string(bytes)})) return;
   // Runs of plain characters go straight into the row's cells, as far as the
   // window's right edge; everything else goes through Write(byte).
   const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.data());
@@ -108,6 +164,7 @@ void LocalConsole::ScrollUp() {
 }
 
 void LocalConsole::ClearWindow() {
+  if (Kept({Change::kClearWindow, 0, 0, 0, 0, 0, {}})) return;
   for (int row = top_; row <= bottom_; ++row)
     std::fill_n(RowCells(row) + (left_ - 1), right_ - left_ + 1, Cell{' ', attribute});
   column_ = left_, row_ = top_;
@@ -115,12 +172,14 @@ void LocalConsole::ClearWindow() {
 }
 
 void LocalConsole::ClearToEndOfLine() {
+  if (Kept({Change::kClearToEndOfLine, 0, 0, 0, 0, 0, {}})) return;
   Cell* from = RowCells(row_);
   std::fill(from + (column_ - 1), from + right_, Cell{' ', attribute});
   ++version_;
 }
 
 void LocalConsole::SetCursor(int column, int row) {
+  if (Kept({Change::kCursor, 0, column, row, 0, 0, {}})) return;
   int x = left_ + column - 1, y = top_ + row - 1;
   if (column < 1 || row < 1 || x > right_ || y > bottom_) return;
   column_ = x, row_ = y;
@@ -129,6 +188,7 @@ void LocalConsole::SetCursor(int column, int row) {
 
 void LocalConsole::PutCells(int column, int row, std::string_view text,
                             uint8_t attr) {
+  if (Kept({Change::kCells, 0, column, row, attr, 0, std::string(text)})) return;
   if (row < 1 || column < 1) return;
   for (char c : text) {
     if (column > kScreenColumns) column = 1, ++row;
@@ -146,6 +206,7 @@ void LocalConsole::PutCells(int column, int row, std::string_view text,
 }
 
 std::string LocalConsole::RowText(int row) const {
+  Current();
   std::string text;
   for (int column = 1; column <= kScreenColumns; ++column)
     text += static_cast<char>(At(column, row).ch);

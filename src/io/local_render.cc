@@ -218,6 +218,7 @@ void RunAnsiCode(Layer& io, std::string_view code) {
                               static_cast<uint8_t>(io.screen.CursorRow())};
       break;
     case 'u':
+      io.screen.CatchUp();  // the place may have been saved by a drawing put off
       io.screen.SetCursor(io.state.SavedCursor.column, io.state.SavedCursor.row);
       break;
     case 'm':
