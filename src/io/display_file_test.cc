@@ -501,9 +501,11 @@ TEST(DisplayFileOrderTest, TheSysopsScreenIsDrawnAtTheWaitAsIfDrawnAtOnce) {
     const char* what;
     std::string file;
     bool read_between;  // the screen is read before the wait
+    std::string_view coded_after = "";  // an ANSI line of the door's after the file
   } cases[] = {
       {"ANSI art, then more output", art + "\x1b[0;5;44mlast\a", false},
       {"the cursor read in between", art + "\x1b[0m", true},
+      {"the place the file saved restored after it", art + "\x1b[0m", true, "\x1b[u!"},
       {"plain text", "one\r\ntwo\r\nthree", false},
   };
   for (const Case& c : cases) {
@@ -528,7 +530,8 @@ TEST(DisplayFileOrderTest, TheSysopsScreenIsDrawnAtTheWaitAsIfDrawnAtOnce) {
       }
       SetColor(run->io, 8);
       SayLine(run->io, "credit line");
-      if (c.read_between) MoveCursor(run->io, 3, 'R');
+      if (c.coded_after.empty() && c.read_between) MoveCursor(run->io, 3, 'R');
+      if (!c.coded_after.empty()) OutAnsiLine(run->io, c.coded_after, 1);
       SetColor(run->io, 15);
       Say(run->io, "prompt : ");
       if (run == &later) {
