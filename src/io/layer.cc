@@ -10,6 +10,7 @@ void WriteOutToCaller(Layer& io) {
 
 void PrepareToWait(Layer& io) {
   WriteOutToCaller(io);
+  io.screen.CatchUp();  // what the caller has been sent, drawn for the sysop
   for (; io.bells_sounded < io.screen.bells(); ++io.bells_sounded)
     io.env.console->Bell();
   if (io.painted_version == io.screen.version()) return;
