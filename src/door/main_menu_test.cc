@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "door/door.h"
 #include "host/fake_host.h"
 
 namespace zorpy {
