@@ -11,8 +11,8 @@
 #include "door/main_menu.h"
 #include "host/fake_host.h"
 #include "io/console_output.h"
-#include "io/credit_line.h"
 #include "io/open_link.h"
+#include "io/product.h"
 #include "io/program_end.h"
 #include "io/text.h"
 

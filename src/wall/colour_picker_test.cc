@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "host/fake_host.h"
-#include "io/credit_line.h"
 #include "io/open_link.h"
+#include "io/product.h"
 #include "io/text.h"
 
 namespace zorpy {

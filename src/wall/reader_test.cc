@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "host/fake_host.h"
-#include "io/credit_line.h"
 #include "io/open_link.h"
+#include "io/product.h"
 #include "io/text.h"
 #include "wall/one_liner_files.h"
 
