@@ -1,6 +1,7 @@
 // Files that fail on cue, for tests: wraps another Files and makes the nth
 // call of a kind on a file whose name holds a given part fail with an errno,
-// without making the real call; it also counts the calls it passes on.
+// without making the real call; it also counts the calls it passes on. Every
+// call is counted, so every one is intercepted; the wrapper base forwards.
 #ifndef ZORPY_HOST_FAULTY_FILES_H_
 #define ZORPY_HOST_FAULTY_FILES_H_
 
@@ -29,9 +30,9 @@ enum class FileCall {
   kRemove,
 };
 
-class FaultyFiles : public Files {
+class FaultyFiles : public FilesWrapper {
  public:
-  explicit FaultyFiles(Files* files) : files_(files) {}
+  explicit FaultyFiles(Files* files) : FilesWrapper(files) {}
 
   // The nth call of `call` (counted from 1) on a name that contains
   // `name_part` fails with `error`. A handle's name is the one it was opened
@@ -87,8 +88,13 @@ class FaultyFiles : public Files {
   int Check(FileCall call, std::string_view name,
             std::string_view other_name = "");
   std::string NameOf(int handle) const;
+  // Check's errno, or else what `forward` returns.
+  template <typename Forward>
+  int Guarded(FileCall call, std::string_view name, Forward forward) {
+    if (int error = Check(call, name)) return error;
+    return forward();
+  }
 
-  Files* files_;
   std::vector<Fault> faults_;
   std::vector<Action> actions_;
   std::vector<Record> calls_;
