@@ -35,7 +35,7 @@ struct ComposerTest : ::testing::Test {
     EXPECT_NE(at, std::string::npos);
     return host.line.sent.substr(at + kPicked.size() + echo.size());
   }
-  std::string Log() { return host.dir.Read("ZORPY1.LOG"); }
+  std::string Log() { return log.Text(); }
   std::string Files() {
     return host.dir.Read("ZORPY1.DAT") + "|" + host.dir.Read("ZORPY1.ANS") +
            "|" + host.dir.Read("ZORPY1.ASC");
@@ -224,7 +224,7 @@ TEST_F(ComposerTest, AnEmptyLineAbortsAndLeavesTheWallAlone) {
                                  "\r\n" + CenterText("Done!", 80) + "\r\n\r\n" +
                                  CenterText("[Press Any Key]: ", 80)));
   EXPECT_EQ(Files(), Previous());
-  EXPECT_FALSE(host.dir.Exists("ZORPY1.LOG"));
+  EXPECT_EQ(Log(), "");
   EXPECT_EQ(last_key, 'Q');
 }
 
@@ -241,7 +241,7 @@ TEST_F(ComposerTest, NoToTheSaveQuestionFinishesWithoutWriting) {
       CenterText("Finished!", 80) + "\r\n\r\n" +
       CenterText("[Press Any Key]: ", 80)));
   EXPECT_EQ(Files(), Previous());
-  EXPECT_FALSE(host.dir.Exists("ZORPY1.LOG"));
+  EXPECT_EQ(Log(), "");
   EXPECT_EQ(last_key, 'q');  // as typed
   EXPECT_EQ(author, "Jane Doe");
 }

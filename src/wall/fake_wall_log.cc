@@ -5,12 +5,9 @@
 
 namespace zorpy {
 
-namespace {
-constexpr std::string_view kLog = "ZORPY1.LOG";
-}
-
-FakeWallLog::~FakeWallLog() {
-  if (handle_ >= 0) io_.env.files->Close(handle_);
+void FakeWallLog::FailAppend(int error, int nth) {
+  fail_error_ = error;
+  appends_to_failure_ = nth;
 }
 
 std::string FakeWallLog::TimeText() {
@@ -19,15 +16,15 @@ std::string FakeWallLog::TimeText() {
 }
 
 void FakeWallLog::Append(std::string_view line) {
-  Files& files = *io_.env.files;
-  if (handle_ < 0) {
-    if (int error = files.Open(kLog, OpenMode::kCreateAppend, &handle_)) {
-      handle_ = -1;
-      FailFileOperation(io_, kLog, FileOp::kOpen, error);
-    }
-  }
-  if (int error = files.Write(handle_, std::string(line) + "\r\n"))
-    FailFileOperation(io_, kLog, FileOp::kWrite, error);
+  if (appends_to_failure_ > 0 && --appends_to_failure_ == 0)
+    FailFileOperation(io_, "ZORPY1.LOG", FileOp::kWrite, fail_error_);
+  lines.emplace_back(line);
+}
+
+std::string FakeWallLog::Text() const {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
 }
 
 }  // namespace zorpy

@@ -1,12 +1,12 @@
-// The activity log as the wall sees it, for tests: each line is appended
-// whole, with one write, to ZORPY1.LOG through the layer's files, as the
-// door's log does; the time stamp is the layer's clock as HH:MM. A failed
-// write ends the run as a failed file operation.
+// The activity log as the wall sees it, for tests: it keeps the appended lines
+// in memory, stamps them with the layer's clock as HH:MM, and can make an
+// append fail as a failed write of ZORPY1.LOG, which ends the run.
 #ifndef ZORPY_WALL_FAKE_WALL_LOG_H_
 #define ZORPY_WALL_FAKE_WALL_LOG_H_
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "io/layer.h"
 #include "wall/wall_visit.h"
@@ -16,16 +16,23 @@ namespace zorpy {
 class FakeWallLog : public WallLog {
  public:
   explicit FakeWallLog(Layer& io) : io_(io) {}
-  ~FakeWallLog() override;
-  FakeWallLog(const FakeWallLog&) = delete;
-  FakeWallLog& operator=(const FakeWallLog&) = delete;
+
+  // The nth Append from now (counted from 1) fails with `error`, keeping
+  // nothing of its line.
+  void FailAppend(int error, int nth = 1);
 
   std::string TimeText() override;
   void Append(std::string_view line) override;
 
+  // The lines as the log file would hold them, each ended by CR LF.
+  std::string Text() const;
+
+  std::vector<std::string> lines;
+
  private:
   Layer& io_;
-  int handle_ = -1;
+  int fail_error_ = 0;
+  int appends_to_failure_ = 0;
 };
 
 }  // namespace zorpy

@@ -8,16 +8,11 @@
 #include "io/open_link.h"
 #include "io/product.h"
 #include "io/text.h"
+#include "wall/fake_wall_log.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
 namespace {
-
-struct FakeLog : WallLog {
-  std::string TimeText() override { return "21:15"; }
-  void Append(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
 
 const std::string kRule80(80, static_cast<char>(196)), kRule79(79, static_cast<char>(196));
 const std::string kPrompt = CenterText("* Press Any Key *", 80);
@@ -44,7 +39,7 @@ struct ReaderTest : ::testing::Test {
 
   FakeHost host;
   Layer io{host.env()};
-  FakeLog log;
+  FakeWallLog log{io};
   std::string author = "An \"Anonymous\" ZoRpY Person";
   uint8_t last_key = 0;
 };
