@@ -1,11 +1,12 @@
 # A thin front over CMake. The README's two commands: `make demo`, `make test`;
 # `make bench` builds and runs the benchmarks, `make fuzz` the fuzz targets;
-# `make install` installs under PREFIX (and DESTDIR, for staging).
+# `make install` installs under PREFIX (and DESTDIR, for staging), `make
+# package` makes the Debian package in PACKAGES (by default the build directory).
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: all build test bench fuzz demo pictures install clean
+.PHONY: all build test bench fuzz demo pictures install package clean
 
 all: build
 
@@ -15,7 +16,10 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: build
+# The tests' build treats warnings as errors (a plain build does not).
+test:
+	cmake -S . -B $(BUILD) -DZORPY_WARNINGS_AS_ERRORS=ON
+	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 bench: build
@@ -66,6 +70,11 @@ pictures: $(BUILD)/CMakeCache.txt
 
 install: build
 	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# zorpy_<version>_<arch>.deb; its Depends need dpkg-shlibdeps (dpkg-dev).
+PACKAGES ?= $(BUILD)
+package: build
+	cpack --config $(BUILD)/CPackConfig.cmake -B "$(PACKAGES)"
 
 clean:
 	rm -rf $(BUILD)

@@ -1,6 +1,8 @@
 // Keeps the rooms apart: door/ calls wall/ and io/, wall/ calls io/, io/
 // reaches the machine only through the host interfaces, and only host/ (and
-// main.cc) include the operating system's headers. Tests and doubles are free.
+// main.cc) include the operating system's headers. tool/, the sysop's wall
+// tool, calls door/, wall/ and io/ and the host's code page; its main.cc,
+// a program like main.cc, builds the real host. Tests and doubles are free.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +23,11 @@ const std::set<std::string> kHostInterfaces = {
 const std::regex kSystemHeader(
     R"(<(unistd|fcntl|poll|termios|signal|dirent|pty|curses|term|ncurses)\.h>|<sys/)");
 
+// A room's program: it builds the host and may include what it needs.
+bool IsProgram(const std::string& room, const std::string& name) {
+  return room == "tool" && name == "main.cc";
+}
+
 bool IsTestCode(const std::string& name) {
   return name.ends_with("_test.cc") || name.starts_with("fake_") ||
          name.starts_with("faulty_") || name.starts_with("test_");
@@ -31,19 +38,21 @@ bool Allowed(const std::string& room, const std::string& header) {
   std::string top = header.substr(0, header.find('/'));
   if (top == room) return true;
   if (room == "host") return false;
-  if (top == "host") return kHostInterfaces.count(header) > 0;
+  if (top == "host")
+    return kHostInterfaces.count(header) > 0 || (room == "tool" && header == "host/cp437.h");
   if (room == "io") return false;
   if (room == "wall") return top == "io";
+  if (room == "tool") return top == "io" || top == "wall" || top == "door";
   return top == "io" || top == "wall";  // door
 }
 
 TEST(LayeringTest, EachRoomIncludesOnlyWhatItMayCall) {
   const std::regex include(R"(#include ([<"])([^>"]+)[>"])");
-  for (std::string room : {"host", "io", "wall", "door"}) {
+  for (std::string room : {"host", "io", "wall", "door", "tool"}) {
     int files = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(ZORPY_SOURCE_DIR) / "src" / room)) {
       std::string name = entry.path().filename().string();
-      if (IsTestCode(name)) continue;
+      if (IsTestCode(name) || IsProgram(room, name)) continue;
       ++files;
       std::ifstream in(entry.path());
       for (std::string line; std::getline(in, line);) {

@@ -163,6 +163,17 @@ class PendingSave {
     }
   }
 
+  // Removes each target, the display files first: a wall left with only
+  // its ZORPY1.DAT already reads as empty.
+  void RemoveAll() {
+    for (Which which : {kAns, kAsc, kDat}) {
+      Target& target = targets_[which];
+      int error = files_.Remove(target.path);
+      if (error != 0 && error != ENOENT)
+        FailFileOperation(io_, target.name, FileOp::kOpen, error);
+    }
+  }
+
   // The lock file holds nothing: closing it only lets the lock go, which a
   // close does even when it reports an error, so that is not a failure.
   void Finish() {
@@ -242,7 +253,7 @@ std::string CentredText(const OneLinerEntry& entry) {
 }
 
 std::string DatFileBytes(const OneLinerEntry& entry) {
-  return Lines({entry.Author + " Wrote This ZoRpY/*/oNE " + kBs + "liNEr..", "",
+  return Lines({entry.Author + std::string(kDatAuthorEnd), "",
                 CentredText(entry)});
 }
 
@@ -283,6 +294,13 @@ void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry) {
   save.CloseAll();
   save.ReplaceAll();
   save.Finish();
+}
+
+void ClearOneLiner(Layer& io) {
+  PendingSave clear(io);
+  clear.Begin();
+  clear.RemoveAll();
+  clear.Finish();
 }
 
 }  // namespace zorpy

@@ -22,6 +22,9 @@ inline constexpr std::string_view kLockName = "ZORPY1.LCK";
 inline constexpr std::string_view kAnonymousAuthor =
     "An \"Anonymous\" ZoRpY Person";
 
+// What follows the author on the first line of ZORPY1.DAT.
+inline constexpr std::string_view kDatAuthorEnd = " Wrote This ZoRpY/*/oNE \bliNEr..";
+
 // The one-liner being saved.
 struct OneLinerEntry {
   std::string Author;       // AuthorName when the save runs
@@ -47,6 +50,12 @@ std::string AscFileBytes(const OneLinerEntry& entry);
 // file and two nodes' saves never mix. A failure leaves the previous three
 // files as they were and ends the run through FailFileOperation.
 void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry);
+
+// Removes the three files (links followed, the files at their targets) under
+// the save's lock, so that the reader shows the empty wall of a new board. A
+// file already missing counts as removed; a failure ends the run through
+// FailFileOperation, with the files not yet reached left in place.
+void ClearOneLiner(Layer& io);
 
 }  // namespace zorpy
 

@@ -1,0 +1,247 @@
+#include "tool/wall_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+#include "host/fake_host.h"
+#include "io/open_link.h"
+#include "wall/composer.h"
+#include "wall/fake_wall_log.h"
+#include "wall/reader.h"
+
+namespace zorpy {
+namespace {
+
+const std::string kThreeFiles[] = {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC"};
+
+std::string Files(const TempDir& dir) {
+  std::string all;
+  for (const std::string& name : kThreeFiles) all += dir.Read(name) + "|";
+  return all;
+}
+
+WallToolCommand SetCommand(std::string text) {
+  WallToolCommand command;
+  command.kind = WallToolCommand::kSet;
+  command.text = std::move(text);
+  return command;
+}
+
+struct WallCommandsTest : ::testing::Test {
+  int Run(const WallToolCommand& command, bool colours = false) {
+    out.clear();
+    return RunWallCommand(host.env(), command, colours, &out);
+  }
+  int Run(WallToolCommand::Kind kind, bool colours = false) {
+    WallToolCommand command;
+    command.kind = kind;
+    return Run(command, colours);
+  }
+  // What an ANSI caller's R shows on this wall.
+  std::string CallerReads() {
+    FakeHost& node = host;
+    Layer io(node.env());
+    io.info.CallerName = "Jane Doe";
+    io.info.BaudRate = 2400;
+    io.info.Emulation = kAnsi;
+    io.info.TimeLeft = 3600;
+    OpenLink(io, 25);
+    node.line.sent.clear();
+    node.line.Send("k");
+    FakeWallLog log(io);
+    std::string author = "Jane Doe";
+    uint8_t key = 0;
+    ReadOneLiner(WallVisit{io, log, author, key});
+    return node.line.sent;
+  }
+
+  FakeHost host;  // 21:15 on the clock
+  std::string out;
+};
+
+// The caller's keys for a save with these choices, from the colour on.
+struct SaveCase {
+  const char* name;
+  int colour;  // 0: the empty entry
+  bool anonymous;
+  bool centred;
+  std::string text;
+};
+
+TEST_F(WallCommandsTest, SetWritesTheThreeFilesAsADoorVisitsSaveWithTheSameChoices) {
+  const SaveCase cases[] = {
+      {"signed, default colour", 0, false, false, "Hello, wall!"},
+      {"anonymous, centred, blue", 1, true, true, "Quiet  please"},
+      {"signed, centred, grey", 7, false, true, "x"},
+      {"anonymous, bright red", 12, true, false, std::string(78, '~')},
+      {"signed, centred, bright white typed", 15, false, true, " odd length, 78 is the top "},
+  };
+  for (const SaveCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost visit;
+    {
+      Layer io(visit.env());
+      io.info.CallerName = "Jane Doe";
+      io.info.BaudRate = 2400;
+      io.info.Emulation = kAnsi;
+      io.info.TimeLeft = 3600;
+      OpenLink(io, 25);
+      visit.line.Send((c.colour == 0 ? std::string() : std::to_string(c.colour)) + "\r");
+      visit.line.Send(c.text + "\r");
+      visit.line.Send(std::string("Y") + (c.anonymous ? "Y" : "N") + (c.centred ? "Y" : "N") + "k");
+      FakeWallLog log(io);
+      std::string author = io.info.CallerName;
+      uint8_t key = 0;
+      ComposeOneLiner(WallVisit{io, log, author, key});
+    }
+    FakeHost tool;
+    WallToolCommand command = SetCommand(c.text);
+    command.author = "Jane Doe";
+    command.anonymous = c.anonymous;
+    command.colour = c.colour;
+    command.centred = c.centred;
+    std::string printed;
+    ASSERT_EQ(RunWallCommand(tool.env(), command, false, &printed), 0);
+    EXPECT_EQ(printed, "");
+    EXPECT_EQ(Files(tool.dir), Files(visit.dir));
+    EXPECT_NE(visit.dir.Read("ZORPY1.DAT"), "");
+  }
+}
+
+TEST_F(WallCommandsTest, ACallerReadsTheSetOneLinerAndAfterClearTheEmptyWall) {
+  const std::string empty = CallerReads();
+  ASSERT_NE(empty.find("The Current ZoRpY/*/oNE lInEr Reads..."), std::string::npos);
+
+  WallToolCommand set = SetCommand("Welcome to the board");
+  set.colour = 10;
+  ASSERT_EQ(Run(set), 0);
+  const std::string read = CallerReads();
+  EXPECT_NE(read.find("  Sysop \x1b[0;1;35mSays"), std::string::npos) << read;
+  EXPECT_NE(read.find("\x1b[0;1;32mWelcome to the board"), std::string::npos) << read;
+  EXPECT_EQ(read.find("The Current ZoRpY/*/oNE lInEr Reads..."), std::string::npos);
+
+  ASSERT_EQ(Run(WallToolCommand::kClear), 0);
+  EXPECT_EQ(CallerReads(), empty);
+  for (const std::string& name : kThreeFiles) EXPECT_FALSE(host.dir.Exists(name)) << name;
+
+  const std::string log = host.dir.Read("ZORPY1.LOG");
+  const std::string rule(78, '\xc4');
+  EXPECT_NE(log.find("21:15 - The Sysop Set a New ZoRpY/*/oNE liNEr with zorpy-wall..\r\n"
+                     "21:15 - Sysop has Written a New ZoRpY/*/oNE \bliNEr..\r\n"
+                     "Welcome to the board\r\n" + rule + "\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find("21:15 - The Sysop Cleared the ZoRpY/*/oNE liNEr with zorpy-wall..\r\n" +
+                     rule + "\r\n"),
+            std::string::npos)
+      << log;
+}
+
+TEST_F(WallCommandsTest, AFailedWriteLeavesThePreviousOneLinerWholeWithTheDosNumber) {
+  struct Case {
+    const char* name;
+    FileCall call;
+    const char* file;
+    int error;
+    int code;
+  };
+  const Case cases[] = {
+      {"a full disk in ZORPY1.ANS", FileCall::kWrite, "ZORPY1.ANS", ENOSPC, 101},
+      {"a failed sync of ZORPY1.ASC", FileCall::kSync, "ZORPY1.ASC", EIO, 100},
+      {"the last rename refused", FileCall::kRename, "ZORPY1.ASC", EACCES, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeHost wall;
+    WallToolCommand first = SetCommand("the previous one");
+    std::string printed;
+    ASSERT_EQ(RunWallCommand(wall.env(), first, false, &printed), 0);
+    const std::string before = Files(wall.dir);
+    wall.files.Fail(c.call, c.file, c.error);
+    EXPECT_EQ(RunWallCommand(wall.env(), SetCommand("the next one"), false, &printed), c.code);
+    EXPECT_EQ(Files(wall.dir), before);
+    ASSERT_EQ(wall.console.reports.size(), 1u);
+    EXPECT_NE(wall.console.reports[0].find("* Error " + std::to_string(c.code)),
+              std::string::npos)
+        << wall.console.reports[0];
+  }
+}
+
+TEST_F(WallCommandsTest, AFailedClearReportsTheDosNumberAndKeepsWhatItDidNotReach) {
+  ASSERT_EQ(Run(SetCommand("stays")), 0);
+  host.files.Fail(FileCall::kRemove, "ZORPY1.ASC", EACCES);
+  EXPECT_EQ(Run(WallToolCommand::kClear), 5);
+  EXPECT_FALSE(host.dir.Exists("ZORPY1.ANS"));
+  EXPECT_TRUE(host.dir.Exists("ZORPY1.ASC"));
+  EXPECT_TRUE(host.dir.Exists("ZORPY1.DAT"));
+}
+
+TEST_F(WallCommandsTest, ShowDrawsTheReadersScreenInUtf8WithTheTextInItsColour) {
+  ASSERT_EQ(Run(WallToolCommand::kShow), 0);
+  EXPECT_EQ(out, "no one-liner\n");
+
+  WallToolCommand set = SetCommand("Box & colour");
+  set.author = "Jane Doe";
+  set.colour = 12;
+  set.centred = true;
+  ASSERT_EQ(Run(set), 0);
+
+  ASSERT_EQ(Run(WallToolCommand::kShow), 0);
+  const std::string plain = out;
+  EXPECT_EQ(plain.find('\x1b'), std::string::npos);
+  const std::string top = " \u00b7" + [] {
+    std::string s;
+    for (int i = 0; i < 23; ++i) s += "\u2500";
+    for (int i = 0; i < 9; ++i) s += "\u2550";
+    s += "ZoRpY/*/OnES";
+    for (int i = 0; i < 9; ++i) s += "\u2550";
+    for (int i = 0; i < 23; ++i) s += "\u2500";
+    return s;
+  }() + "\u00b7\n";
+  EXPECT_EQ(plain, "\n" + top + "  Jane Doe Says...\n" + std::string(34, ' ') +
+                       "Box & colour\n" + " \u00b7" + [] {
+                         std::string s;
+                         for (int i = 0; i < 23; ++i) s += "\u2500";
+                         for (int i = 0; i < 30; ++i) s += "\u2550";
+                         for (int i = 0; i < 23; ++i) s += "\u2500";
+                         return s;
+                       }() + "\u00b7\n\n" + std::string(26, ' ') +
+                       "Press [EnTEr] to Continue:\nAuthor: Jane Doe\n");
+
+  ASSERT_EQ(Run(WallToolCommand::kShow, true), 0);
+  // Bright red text on black after the centring blanks.
+  EXPECT_NE(out.find("\x1b[0;97;40m" + std::string(34, ' ') + "\x1b[0;91;40mBox & colour\x1b[0m\n"),
+            std::string::npos)
+      << out;
+  // The magenta dots and the bright white doubles of the frame.
+  EXPECT_NE(out.find("\x1b[0;95;40m\u00b7\x1b[0;37;40m\u2500\u2500"), std::string::npos) << out;
+  EXPECT_NE(out.find("\x1b[0;97;40m\u2550"), std::string::npos) << out;
+}
+
+TEST_F(WallCommandsTest, ShowFallsBackToThePlainFileAsTheAnsiReaderDoes) {
+  host.dir.Write("zorpy1.asc", "plain \xcd\r\nonly");
+  ASSERT_EQ(Run(WallToolCommand::kShow, true), 0);
+  EXPECT_EQ(out, "\x1b[0;37;40mplain \u2550\x1b[0m\n\x1b[0;37;40monly\x1b[0m\n");
+}
+
+TEST_F(WallCommandsTest, LogPrintsTheLastLinesInUtf8) {
+  host.dir.Write("ZORPY1.LOG", "one\r\ntwo \xc4\xcd\r\nthree oNE \bliNEr\r\nfour\nfive\r\n");
+  WallToolCommand log;
+  log.kind = WallToolCommand::kLog;
+  log.lines = 3;
+  ASSERT_EQ(Run(log), 0);
+  EXPECT_EQ(out, "three oNEliNEr\nfour\nfive\n");
+  log.lines = 100;
+  ASSERT_EQ(Run(log), 0);
+  EXPECT_EQ(out, "one\ntwo \u2500\u2550\nthree oNEliNEr\nfour\nfive\n");
+
+  FakeHost none;
+  std::string printed;
+  ASSERT_EQ(RunWallCommand(none.env(), log, false, &printed), 0);
+  EXPECT_EQ(printed, "no activity log\n");
+  EXPECT_FALSE(none.dir.Exists("ZORPY1.LOG"));
+}
+
+}  // namespace
+}  // namespace zorpy

@@ -1,0 +1,123 @@
+#include "tool/wall_tool_args.h"
+
+#include <charconv>
+#include <cstddef>
+#include <string_view>
+
+#include "io/records.h"
+
+namespace zorpy {
+
+namespace {
+
+// The longest one-liner the door's composer takes (an ANSI caller's box).
+constexpr size_t kMaxTextLength = 78;
+
+bool Printable(std::string_view text) {
+  return text.find_first_not_of(PrintableAscii()) == std::string_view::npos;
+}
+
+// A whole decimal number from `low` to `high`.
+bool Number(std::string_view text, int low, int high, int* value) {
+  const char* end = text.data() + text.size();
+  auto [at, ec] = std::from_chars(text.data(), end, *value);
+  return !text.empty() && ec == std::errc() && at == end && *value >= low && *value <= high;
+}
+
+class Parser {
+ public:
+  Parser(const std::vector<std::string>& args, WallToolCommand* command, std::string* error)
+      : args_(args), command_(*command), error_(*error) {}
+
+  bool Parse() {
+    if (!Next()) return Fail("no command given");
+    if (word_ == "-d") {
+      if (!Value()) return false;
+      if (value_.empty()) return Fail("-d needs a directory");
+      command_.wall_dir = value_;
+      if (!Next()) return Fail("no command given");
+    }
+    std::string name = word_;
+    if (name == "show") {
+      command_.kind = WallToolCommand::kShow;
+    } else if (name == "set") {
+      command_.kind = WallToolCommand::kSet;
+    } else if (name == "clear") {
+      command_.kind = WallToolCommand::kClear;
+    } else if (name == "log") {
+      command_.kind = WallToolCommand::kLog;
+    } else {
+      return Fail("unknown command \"" + name + "\"");
+    }
+    bool has_text = false, has_author = false;
+    while (Next()) {
+      if (command_.kind == WallToolCommand::kShow && word_ == "--plain") {
+        command_.plain = true;
+      } else if (command_.kind == WallToolCommand::kLog && word_ == "-n") {
+        if (!Value()) return false;
+        if (!Number(value_, 1, 100000, &command_.lines))
+          return Fail("-n needs a number from 1 to 100000");
+      } else if (command_.kind == WallToolCommand::kSet && word_ == "--text") {
+        if (!Value()) return false;
+        command_.text = value_;
+        has_text = true;
+      } else if (command_.kind == WallToolCommand::kSet && word_ == "--author") {
+        if (!Value()) return false;
+        command_.author = value_;
+        has_author = true;
+      } else if (command_.kind == WallToolCommand::kSet && word_ == "--anonymous") {
+        command_.anonymous = true;
+      } else if (command_.kind == WallToolCommand::kSet && word_ == "--colour") {
+        if (!Value()) return false;
+        if (!Number(value_, 1, 15, &command_.colour))
+          return Fail("--colour needs a number from 1 to 15");
+      } else if (command_.kind == WallToolCommand::kSet && word_ == "--centre") {
+        command_.centred = true;
+      } else {
+        return Fail("unknown option \"" + word_ + "\" for " + name);
+      }
+    }
+    if (command_.kind != WallToolCommand::kSet) return true;
+    if (!has_text) return Fail("set needs --text");
+    if (command_.text.empty() || command_.text.size() > kMaxTextLength)
+      return Fail("the text must be 1 to 78 characters");
+    if (!Printable(command_.text))
+      return Fail("the text must be printable ASCII (space to tilde)");
+    if (has_author && command_.anonymous) return Fail("--author and --anonymous exclude each other");
+    if (command_.author.empty() || command_.author.size() > kMaxTextLength ||
+        !Printable(command_.author))
+      return Fail("the author must be 1 to 78 characters of printable ASCII");
+    return true;
+  }
+
+ private:
+  bool Next() {
+    if (at_ >= args_.size()) return false;
+    word_ = args_[at_++];
+    return true;
+  }
+  bool Value() {
+    if (at_ >= args_.size()) return Fail(word_ + " needs a value");
+    value_ = args_[at_++];
+    return true;
+  }
+  bool Fail(std::string message) {
+    error_ = std::move(message);
+    return false;
+  }
+
+  const std::vector<std::string>& args_;
+  WallToolCommand& command_;
+  std::string& error_;
+  size_t at_ = 0;
+  std::string word_, value_;
+};
+
+}  // namespace
+
+bool ParseWallToolArgs(const std::vector<std::string>& args, WallToolCommand* command,
+                       std::string* error) {
+  return Parser(args, command, error).Parse();
+}
+
+}  // namespace zorpy

@@ -1,0 +1,43 @@
+// The command line of zorpy-wall, the sysop's tool for the wall: one of the
+// commands show, set, clear and log with its options, checked in full before
+// anything is done, so that a bad argument changes nothing.
+#ifndef ZORPY_TOOL_WALL_TOOL_ARGS_H_
+#define ZORPY_TOOL_WALL_TOOL_ARGS_H_
+
+#include <string>
+#include <vector>
+
+namespace zorpy {
+
+inline constexpr char kWallToolUsage[] =
+    "usage: zorpy-wall [-d WALL_DIR] show [--plain]\n"
+    "       zorpy-wall [-d WALL_DIR] set --text TEXT [--author NAME | --anonymous]"
+    " [--colour 1-15] [--centre]\n"
+    "       zorpy-wall [-d WALL_DIR] clear\n"
+    "       zorpy-wall [-d WALL_DIR] log [-n N]\n";
+
+// The author of a set one-liner when neither --author nor --anonymous is given.
+inline constexpr char kSysopAuthor[] = "Sysop";
+
+struct WallToolCommand {
+  enum Kind { kShow, kSet, kClear, kLog };
+  Kind kind = kShow;
+  std::string wall_dir = ".";
+  bool plain = false;  // show: no colours even on a terminal
+  // set: the one-liner as the door's composer would take it.
+  std::string text;
+  std::string author = kSysopAuthor;
+  bool anonymous = false;
+  int colour = 0;  // 1 to 15; 0 is the composer's default, an empty entry
+  bool centred = false;
+  int lines = 20;  // log: how many of the last lines
+};
+
+// Fills `command` from the arguments after the program's name; false with a
+// one-line `error` when they are not a valid command.
+bool ParseWallToolArgs(const std::vector<std::string>& args, WallToolCommand* command,
+                       std::string* error);
+
+}  // namespace zorpy
+
+#endif  // ZORPY_TOOL_WALL_TOOL_ARGS_H_

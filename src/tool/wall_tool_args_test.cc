@@ -1,0 +1,67 @@
+#include "tool/wall_tool_args.h"
+
+#include <gtest/gtest.h>
+
+namespace zorpy {
+namespace {
+
+TEST(WallToolArgsTest, ACommandsOptionsAreTakenInAnyOrder) {
+  WallToolCommand command;
+  std::string error;
+  ASSERT_TRUE(ParseWallToolArgs({"-d", "/var/lib/zorpy", "set", "--centre", "--colour", "09",
+                                 "--text", "  spaced  ", "--author", "Sam Sysop"},
+                                &command, &error))
+      << error;
+  EXPECT_EQ(command.kind, WallToolCommand::kSet);
+  EXPECT_EQ(command.wall_dir, "/var/lib/zorpy");
+  EXPECT_EQ(command.text, "  spaced  ");
+  EXPECT_EQ(command.author, "Sam Sysop");
+  EXPECT_EQ(command.colour, 9);
+  EXPECT_TRUE(command.centred);
+  EXPECT_FALSE(command.anonymous);
+
+  WallToolCommand defaults;
+  ASSERT_TRUE(ParseWallToolArgs({"set", "--text", std::string(78, '~')}, &defaults, &error));
+  EXPECT_EQ(defaults.wall_dir, ".");
+  EXPECT_EQ(defaults.author, kSysopAuthor);
+  EXPECT_EQ(defaults.colour, 0);
+
+  WallToolCommand log;
+  ASSERT_TRUE(ParseWallToolArgs({"log", "-n", "5"}, &log, &error));
+  EXPECT_EQ(log.kind, WallToolCommand::kLog);
+  EXPECT_EQ(log.lines, 5);
+}
+
+TEST(WallToolArgsTest, EachBadArgumentGetsItsOwnMessage) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* error;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"-d", "wall"}, "no command given"},
+      {{"-d", ""}, "-d needs a directory"},
+      {{"sets"}, "unknown command \"sets\""},
+      {{"set"}, "set needs --text"},
+      {{"set", "--author", "x"}, "set needs --text"},
+      {{"set", "--text", std::string(79, 'x')}, "the text must be 1 to 78 characters"},
+      {{"set", "--text", "a\x7f"}, "the text must be printable ASCII (space to tilde)"},
+      {{"set", "--text", "a", "--colour", "-1"}, "--colour needs a number from 1 to 15"},
+      {{"set", "--text", "a", "--colour"}, "--colour needs a value"},
+      {{"set", "--text", "a", "--anonymous", "--author", "b"},
+       "--author and --anonymous exclude each other"},
+      {{"set", "--text", "a", "--author", "\xe9"},
+       "the author must be 1 to 78 characters of printable ASCII"},
+      {{"show", "-n", "3"}, "unknown option \"-n\" for show"},
+      {{"log", "-n", "3 "}, "-n needs a number from 1 to 100000"},
+  };
+  for (const Case& c : cases) {
+    WallToolCommand command;
+    std::string error;
+    EXPECT_FALSE(ParseWallToolArgs(c.args, &command, &error)) << c.error;
+    EXPECT_EQ(error, c.error);
+  }
+}
+
+}  // namespace
+}  // namespace zorpy

@@ -1,0 +1,188 @@
+// zorpy-wall itself, as a sysop runs it from a shell: wrong arguments,
+// a save of the door's in progress, a write that fails, links followed.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/test_door_process.h"
+#include "host/test_temp_dir.h"
+
+namespace zorpy {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kTimeoutMs = 20000;
+const std::vector<std::string> kOneLinerFiles = {"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT"};
+const std::vector<std::string> kWallFiles = {"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT",
+                                             "ZORPY1.LOG"};
+
+DoorOptions KeepErrors() {
+  DoorOptions options;
+  options.keep_errors = true;
+  return options;
+}
+
+std::string Wall(const TempDir& dir, const std::vector<std::string>& names = kWallFiles) {
+  std::string all;
+  for (const std::string& name : names) all += name + ":" + dir.Read(name) + "|";
+  return all;
+}
+
+// Runs the tool to its end in `directory`; its exit code, or -1.
+int RunTool(const std::string& directory, const std::vector<std::string>& args,
+            std::string* printed = nullptr, const DoorOptions& options = KeepErrors()) {
+  DoorProcess tool(ZORPY_WALL_BINARY, directory, args, options);
+  std::optional<int> code = tool.WaitForExit(kTimeoutMs);
+  if (printed) *printed = tool.received() + tool.errors();
+  return code.value_or(-1);
+}
+
+TEST(WallToolTest, BadArgumentsExitTwoWithOneLineAndNothingChanged) {
+  TempDir dir;
+  ASSERT_EQ(RunTool(dir.path(), {"set", "--text", "the one before"}), 0);
+  const std::string before = Wall(dir);
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"paint"},
+      {"set"},
+      {"set", "--text"},
+      {"set", "--text", ""},
+      {"set", "--text", std::string(79, 'x')},
+      {"set", "--text", "tab\there"},
+      {"set", "--text", "caf\xc3\xa9"},
+      {"set", "--text", "ok", "--colour", "0"},
+      {"set", "--text", "ok", "--colour", "16"},
+      {"set", "--text", "ok", "--colour", "7x"},
+      {"set", "--text", "ok", "--author", "Jane", "--anonymous"},
+      {"set", "--text", "ok", "--author", ""},
+      {"set", "--text", "ok", "--plain"},
+      {"show", "--centre"},
+      {"clear", "now"},
+      {"log", "-n", "0"},
+      {"log", "-n", "ten"},
+      {"-d"},
+      {"-d", "no such directory", "clear"},
+      {"clear", "-d", "."},
+  };
+  for (const auto& args : cases) {
+    std::string said;
+    std::string shown;
+    for (const std::string& arg : args) shown += "[" + arg + "] ";
+    SCOPED_TRACE(shown);
+    EXPECT_EQ(RunTool(dir.path(), args, &said), 2);
+    EXPECT_EQ(said.rfind("zorpy-wall: ", 0), 0u) << said;
+    EXPECT_EQ(Wall(dir), before);
+  }
+}
+
+// The flock the tool waits for on ZORPY1.LCK shows in /proc/locks as a
+// blocked request of its process.
+bool WaitsForALock(pid_t pid) {
+  std::ifstream locks("/proc/locks");
+  for (std::string line; std::getline(locks, line);) {
+    std::istringstream words(line);
+    std::string number, arrow, kind, advisory, mode, owner;
+    words >> number >> arrow >> kind >> advisory >> mode >> owner;
+    if (arrow == "->" && owner == std::to_string(pid)) return true;
+  }
+  return false;
+}
+
+TEST(WallToolTest, SetWaitsForASaveInProgressAndThenReplacesTheWall) {
+  TempDir dir;
+  ASSERT_EQ(RunTool(dir.path(), {"set", "--text", "first"}), 0);
+  const std::string before = Wall(dir, kOneLinerFiles);
+  // Held by this process alone: the tool must not inherit it.
+  int lock = open((dir.path() + "/ZORPY1.LCK").c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  DoorProcess tool(ZORPY_WALL_BINARY, dir.path(), {"set", "--text", "second", "--centre"},
+                   KeepErrors());
+  EXPECT_TRUE(tool.ReadUntilDone([&] { return WaitsForALock(tool.pid()); }, kTimeoutMs))
+      << tool.Ending();
+  EXPECT_FALSE(tool.Ended());
+  EXPECT_EQ(Wall(dir, kOneLinerFiles), before);
+  close(lock);
+  EXPECT_EQ(tool.WaitForExit(kTimeoutMs), 0) << tool.errors();
+  EXPECT_NE(dir.Read("ZORPY1.DAT").find(std::string(37, ' ') + "second"), std::string::npos);
+}
+
+TEST(WallToolTest, AWriteOverTheFileSizeLimitExitsWithTheDosNumberAndKeepsTheWall) {
+  TempDir dir;
+  // The log is a device the limit does not touch, so that the save's own
+  // files are where the limit is met.
+  fs::create_symlink("/dev/null", dir.path() + "/ZORPY1.LOG");
+  ASSERT_EQ(RunTool(dir.path(), {"set", "--text", "the one before"}), 0);
+  const std::string before = Wall(dir);
+  DoorOptions options = KeepErrors();
+  options.file_size_limit = 200;  // the new ZORPY1.DAT fits, ZORPY1.ANS not
+  std::string said;
+  EXPECT_EQ(RunTool(dir.path(), {"set", "--text", "the next one"}, &said, options), 101);
+  EXPECT_NE(said.find("* Error 101 writing ZORPY1.ANS"), std::string::npos) << said;
+  EXPECT_EQ(Wall(dir), before);
+  for (const std::string& name : dir.List()) EXPECT_FALSE(name.ends_with(".tmp")) << name;
+}
+
+TEST(WallToolTest, WorksOnTheWallDirectoryThroughTheNodesLinksFoundIgnoringCase) {
+  TempDir root;
+  fs::create_directory(root.path() + "/wall");
+  fs::create_directory(root.path() + "/node1");
+  for (std::string name : {"zorpy1.dat", "Zorpy1.Ans", "ZORPY1.asc"})
+    fs::create_symlink("../wall/" + name, root.path() + "/node1/" + name);
+  ASSERT_EQ(RunTool(root.path(), {"-d", "node1", "set", "--text", "linked", "--anonymous"}), 0);
+  EXPECT_NE(root.Read("wall/zorpy1.dat").find("linked"), std::string::npos);
+  EXPECT_NE(root.Read("wall/Zorpy1.Ans").find("linked"), std::string::npos);
+  EXPECT_TRUE(fs::is_symlink(root.path() + "/node1/zorpy1.dat"));
+  EXPECT_TRUE(root.Exists("wall/ZORPY1.LCK"));
+
+  std::string printed;
+  ASSERT_EQ(RunTool(root.path() + "/node1", {"show"}, &printed), 0);
+  EXPECT_NE(printed.find("linked\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Author: An \"Anonymous\" ZoRpY Person\n"), std::string::npos);
+
+  ASSERT_EQ(RunTool(root.path(), {"-d", "node1", "log", "-n", "1"}, &printed), 0);
+  EXPECT_EQ(printed, "\u2500" + [] {
+    std::string rule;
+    for (int i = 1; i < 78; ++i) rule += "\u2500";
+    return rule;
+  }() + "\n");
+}
+
+TEST(WallToolTest, ShowHasColoursOnATerminalOnlyAndNeverWithPlain) {
+  TempDir dir;
+  ASSERT_EQ(RunTool(dir.path(), {"set", "--text", "in colour", "--colour", "14"}), 0);
+  struct Case {
+    const char* name;
+    DoorOptions::Line line;
+    bool plain;
+    bool colours;
+  };
+  const Case cases[] = {
+      {"a terminal", DoorOptions::Line::kPty, false, true},
+      {"a terminal, --plain", DoorOptions::Line::kPty, true, false},
+      {"a socket", DoorOptions::Line::kSocket, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DoorOptions options;
+    options.line = c.line;
+    std::vector<std::string> args = {"show"};
+    if (c.plain) args.push_back("--plain");
+    std::string printed;
+    ASSERT_EQ(RunTool(dir.path(), args, &printed, options), 0) << printed;
+    EXPECT_NE(printed.find("in colour"), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("\x1b[0;93;40min colour") != std::string::npos, c.colours) << printed;
+    EXPECT_EQ(printed.find('\x1b') != std::string::npos, c.colours) << printed;
+  }
+}
+
+}  // namespace
+}  // namespace zorpy
