@@ -14,14 +14,14 @@
 #include <string_view>
 
 #include "host/env.h"
-#include "host/fake_clock.h"
-#include "host/fake_console_device.h"
-#include "host/fake_line.h"
-#include "host/fake_speaker.h"
 #include "host/posix_files.h"
-#include "host/test_temp_dir.h"
 #include "io/layer.h"
 #include "io/open_link.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_console_device.h"
+#include "testing/fake_line.h"
+#include "testing/fake_speaker.h"
+#include "testing/test_temp_dir.h"
 
 namespace zorpy {
 

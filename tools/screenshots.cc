@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "door/door.h"
-#include "host/fake_host.h"
+#include "testing/fake_host.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {

@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "host/fake_host.h"
 #include "io/text.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 namespace {

@@ -9,12 +9,12 @@
 
 #include "door/door.h"
 #include "door/main_menu.h"
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/open_link.h"
 #include "io/product.h"
 #include "io/program_end.h"
 #include "io/text.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 

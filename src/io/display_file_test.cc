@@ -8,9 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "host/fake_host.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 namespace {

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/door_init.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
 #include "io/status_line.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 namespace {

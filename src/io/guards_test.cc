@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string>
 
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/key_input.h"
 #include "io/line_input.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
 #include "io/text.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 namespace {

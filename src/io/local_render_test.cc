@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/open_link.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 namespace {

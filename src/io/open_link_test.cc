@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
 #include "io/door_init.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 namespace {

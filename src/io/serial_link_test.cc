@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/door_init.h"
 #include "io/open_link.h"
 #include "io/text.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/door_init.h"
 #include "io/key_input.h"
 #include "io/open_link.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 namespace {

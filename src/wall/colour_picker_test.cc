@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
 #include "io/open_link.h"
 #include "io/product.h"
 #include "io/text.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
 #include "io/open_link.h"
 #include "io/product.h"
 #include "io/text.h"
-#include "wall/fake_wall_log.h"
+#include "testing/fake_host.h"
+#include "testing/fake_wall_log.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {

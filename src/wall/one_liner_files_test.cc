@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "door/activity_log.h"
-#include "host/fake_host.h"
 #include "io/program_end.h"
-#include "wall/fake_wall_log.h"
+#include "testing/fake_host.h"
+#include "testing/fake_wall_log.h"
 
 namespace zorpy {
 namespace {

@@ -1,8 +1,8 @@
 // The activity log as the wall sees it, for tests: it keeps the appended lines
 // in memory, stamps them with the layer's clock as HH:MM, and can make an
 // append fail as a failed write of ZORPY1.LOG, which ends the run.
-#ifndef ZORPY_WALL_FAKE_WALL_LOG_H_
-#define ZORPY_WALL_FAKE_WALL_LOG_H_
+#ifndef ZORPY_TESTING_FAKE_WALL_LOG_H_
+#define ZORPY_TESTING_FAKE_WALL_LOG_H_
 
 #include <string>
 #include <string_view>
@@ -37,4 +37,4 @@ class FakeWallLog : public WallLog {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_WALL_FAKE_WALL_LOG_H_
+#endif  // ZORPY_TESTING_FAKE_WALL_LOG_H_

@@ -1,4 +1,4 @@
-#include "wall/fake_wall_log.h"
+#include "testing/fake_wall_log.h"
 
 #include "io/file_failure.h"
 #include "io/text.h"

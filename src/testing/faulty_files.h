@@ -2,8 +2,8 @@
 // call of a kind on a file whose name holds a given part fail with an errno,
 // without making the real call; it also counts the calls it passes on. Every
 // call is counted, so every one is intercepted; the wrapper base forwards.
-#ifndef ZORPY_HOST_FAULTY_FILES_H_
-#define ZORPY_HOST_FAULTY_FILES_H_
+#ifndef ZORPY_TESTING_FAULTY_FILES_H_
+#define ZORPY_TESTING_FAULTY_FILES_H_
 
 #include <functional>
 #include <map>
@@ -103,4 +103,4 @@ class FaultyFiles : public FilesWrapper {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_FAULTY_FILES_H_
+#endif  // ZORPY_TESTING_FAULTY_FILES_H_

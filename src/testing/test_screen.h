@@ -2,8 +2,8 @@
 // the sysop's terminal) become the 80x25 cells a person would see, read back
 // as code page 437 text and PC colours. Built on libvterm, with one screen:
 // what was drawn last stays readable after the program gave the terminal back.
-#ifndef ZORPY_HOST_TEST_SCREEN_H_
-#define ZORPY_HOST_TEST_SCREEN_H_
+#ifndef ZORPY_TESTING_TEST_SCREEN_H_
+#define ZORPY_TESTING_TEST_SCREEN_H_
 
 #include <cstdint>
 #include <string>
@@ -48,4 +48,4 @@ class TestScreen {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_TEST_SCREEN_H_
+#endif  // ZORPY_TESTING_TEST_SCREEN_H_

@@ -1,4 +1,4 @@
-#include "host/faulty_files.h"
+#include "testing/faulty_files.h"
 
 #include <utility>
 
