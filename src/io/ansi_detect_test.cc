@@ -4,12 +4,12 @@
 
 #include "io/key_input.h"
 #include "io/open_link.h"
-#include "testing/fake_host.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
-struct AnsiDetectTest : ::testing::Test {
+struct AnsiDetectTest : ::testing::Test, TestRun {
   void SetUp() override {
     io.info.BaudRate = 2400;
     io.info.TimeLeft = 3600;
@@ -19,8 +19,6 @@ struct AnsiDetectTest : ::testing::Test {
   }
   int64_t Elapsed() const { return host.clock.now_ms() - start_ms; }
 
-  FakeHost host;
-  Layer io{host.env()};
   int64_t start_ms = 0;
 };
 

@@ -3,20 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "io/open_link.h"
-#include "testing/fake_host.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
-struct KeyInputTest : ::testing::Test {
+struct KeyInputTest : ::testing::Test, TestRun {
   void Open(int32_t rate) {
     io.info.BaudRate = rate;
     io.info.TimeLeft = 3600;
     OpenLink(io, 0);
   }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 TEST_F(KeyInputTest, ALocalExtendedKeyArrivesAsItsScanCode) {

@@ -9,12 +9,12 @@
 #include "io/door_init.h"
 #include "io/open_link.h"
 #include "io/text.h"
-#include "testing/fake_host.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
-struct SerialLinkTest : ::testing::Test {
+struct SerialLinkTest : ::testing::Test, TestRun {
   void SetUp() override {
     DoorInit(io);
     io.info.CallerName = "Jane Doe";
@@ -29,8 +29,6 @@ struct SerialLinkTest : ::testing::Test {
     return rows;
   }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 TEST_F(SerialLinkTest, WakingTheLineShowsTheDriverDuringAOneSecondPause) {

@@ -14,7 +14,7 @@
 
 #include "door/activity_log.h"
 #include "io/program_end.h"
-#include "testing/fake_host.h"
+#include "testing/test_run.h"
 #include "testing/fake_wall_log.h"
 
 namespace zorpy {
@@ -155,7 +155,7 @@ bool LockFree(const TempDir& dir, const std::string& lock = "ZORPY1.LCK") {
   return free;
 }
 
-struct SaveTest : ::testing::Test {
+struct SaveTest : ::testing::Test, TestRun {
   // Saves the entry; the exit code when the run ends, else -1.
   int Save(const OneLinerEntry& entry) {
     try {
@@ -167,8 +167,6 @@ struct SaveTest : ::testing::Test {
   }
   std::string Files() { return FilesIn(host.dir); }
 
-  FakeHost host;  // 21:15 on the clock
-  Layer io{host.env()};
   FakeWallLog log{io};
 };
 

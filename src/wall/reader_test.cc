@@ -7,7 +7,7 @@
 #include "io/open_link.h"
 #include "io/product.h"
 #include "io/text.h"
-#include "testing/fake_host.h"
+#include "testing/test_run.h"
 #include "testing/fake_wall_log.h"
 #include "wall/one_liner_files.h"
 
@@ -22,14 +22,10 @@ const std::string kPrompt = CenterText("* Press Any Key *", 80);
 const OneLinerEntry kEntry{"Jane Doe", "Hello", 10, "\x1b[0;1;32m", false};
 const std::string kAnsFile = AnsFileBytes(kEntry), kAscFile = AscFileBytes(kEntry);
 
-struct ReaderTest : ::testing::Test {
+struct ReaderTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation) {
     io.info.CallerName = "Jane Doe";
-    io.info.Emulation = emulation;
-    io.info.BaudRate = 2400;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 25);
-    host.line.sent.clear();
+    OpenForCaller(emulation);
   }
   void Read(std::string_view key) {
     host.line.Send(key);
@@ -37,8 +33,6 @@ struct ReaderTest : ::testing::Test {
   }
   std::string Row(int row) { return io.screen.RowText(row); }
 
-  FakeHost host;
-  Layer io{host.env()};
   FakeWallLog log{io};
   std::string author = "An \"Anonymous\" ZoRpY Person";
   uint8_t last_key = 0;
