@@ -83,13 +83,39 @@ int main() {
   // so that both readers are the same long-lived reader of a socket pair.
   DoorProcess cat("/bin/sh", node.path(), {"-c", "while read line; do cat ZORPY1.ANS; done"});
   DoorProcess door(ZORPY_BINARY, node.path());
-  if (!ReachMenuPrompt(door)) {
-    std::fprintf(stderr, "the door never reached the menu prompt\n");
+  // The same door sending UTF-8, whose bytes for the art's blocks are three
+  // times as many; cat writes what it sent for its own comparison.
+  DoorOptions utf8_options;
+  utf8_options.environment = {"ZORPY_CHARSET=utf-8"};
+  DoorProcess utf8_door(ZORPY_BINARY, node.path(), {}, utf8_options);
+  for (DoorProcess* each : {&door, &utf8_door}) {
+    if (!ReachMenuPrompt(*each)) {
+      std::fprintf(stderr, "the door never reached the menu prompt\n");
+      return 1;
+    }
+    each->ReadFor(300);
+  }
+  // Shows the file once on `shown` and brings it back to the menu; the time
+  // in milliseconds, or a negative number. What the caller got goes to `sent`.
+  auto show = [&](DoorProcess& shown, std::string* sent = nullptr) {
+    double time = ShowOnce(shown, "r", kArtEnd, art.size());
+    if (sent) *sent = shown.received();
+    shown.Forget();
+    shown.Send(" ");
+    if (time < 0 || !shown.ReadUntil(kMenuPrompt, kBenchTimeoutMs)) return -1.0;
+    shown.ReadFor(100);
+    return time;
+  };
+
+  std::string utf8_sent;
+  if (show(utf8_door, &utf8_sent) < 0) {
+    std::fprintf(stderr, "the door did not show the whole file in UTF-8\n");
     return 1;
   }
-  door.ReadFor(300);
+  node.Write("UTF8.ANS", utf8_sent);
+  DoorProcess utf8_cat("/bin/sh", node.path(), {"-c", "while read line; do cat UTF8.ANS; done"});
 
-  std::vector<double> door_ms, cat_ms, door_cpu_ms;
+  std::vector<double> door_ms, cat_ms, door_cpu_ms, utf8_ms, utf8_cat_ms;
   // Round 0 warms both up and is not counted.
   for (int round = 0; round <= kRounds; ++round) {
     double cat_time = ShowOnce(cat, "\n", kArtEnd, art.size());
@@ -97,24 +123,26 @@ int main() {
       std::fprintf(stderr, "cat did not write the file\n");
       return 1;
     }
+    double utf8_cat_time = ShowOnce(utf8_cat, "\n", kArtEnd, utf8_sent.size());
+    if (utf8_cat_time < 0 || utf8_cat.received() != utf8_sent) {
+      std::fprintf(stderr, "cat did not write the UTF-8 file\n");
+      return 1;
+    }
     double cpu_before = door.CpuSeconds();
-    double door_time = ShowOnce(door, "r", kArtEnd, art.size());
-    if (door_time < 0) {
-      std::fprintf(stderr, "the door did not show the whole file\n");
+    double door_time = show(door);
+    double door_cpu = (door.CpuSeconds() - cpu_before) * 1000;
+    double utf8_time = show(utf8_door);
+    if (door_time < 0 || utf8_time < 0) {
+      std::fprintf(stderr, "the door did not show the whole file and come back to the menu\n");
       return 1;
     }
     if (round > 0) {
       cat_ms.push_back(cat_time);
       door_ms.push_back(door_time);
-      door_cpu_ms.push_back((door.CpuSeconds() - cpu_before) * 1000);
+      door_cpu_ms.push_back(door_cpu);
+      utf8_ms.push_back(utf8_time);
+      utf8_cat_ms.push_back(utf8_cat_time);
     }
-    door.Forget();
-    door.Send(" ");
-    if (!door.ReadUntil(kMenuPrompt, kBenchTimeoutMs)) {
-      std::fprintf(stderr, "the door did not come back to the menu\n");
-      return 1;
-    }
-    door.ReadFor(100);
   }
 
   double door_median = Median(door_ms), cat_median = Median(cat_ms);
@@ -125,9 +153,19 @@ int main() {
               door_median, Median(door_cpu_ms), cat_median, kRounds, ratio, kTarget,
               ratio <= kTarget ? "ok" : "missed");
 
-  if (door.PressUntilExit("q", 300, kBenchTimeoutMs) != 0) {
-    std::fprintf(stderr, "the door did not quit with exit code 0\n");
-    return 1;
+  double utf8_ratio = Median(utf8_ms) / Median(utf8_cat_ms);
+  std::printf("the same file sent as UTF-8 (ZORPY_CHARSET=utf-8, %.1f MB): door %.1f ms, cat "
+              "of the same bytes %.1f ms, median of %d: door/cat %.2f (target at most %.1f): "
+              "%s; door against cat of the code page 437 file %.2f\n",
+              static_cast<double>(utf8_sent.size()) / 1048576.0, Median(utf8_ms), Median(utf8_cat_ms), kRounds,
+              utf8_ratio, kTarget, utf8_ratio <= kTarget ? "ok" : "missed",
+              Median(utf8_ms) / cat_median);
+
+  for (DoorProcess* each : {&door, &utf8_door}) {
+    if (each->PressUntilExit("q", 300, kBenchTimeoutMs) != 0) {
+      std::fprintf(stderr, "the door did not quit with exit code 0\n");
+      return 1;
+    }
   }
   return 0;
 }

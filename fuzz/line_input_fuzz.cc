@@ -1,6 +1,7 @@
 // InputLine fed any keys. From the input's end come the maximum (any 16-bit
 // value), a byte of switches (upper-casing, local or remote keys, an echo
-// character, a pre-typed text, a narrowed InputChars), the echo character
+// character, a pre-typed text, a narrowed InputChars, a caller on a UTF-8
+// terminal, whose characters beyond ASCII are single keys), the echo character
 // and the pre-typed text's length; from its front the pre-typed text, then
 // the keys, as FuzzedDataProvider hands them out. The keys run out into an idle caller, whom the guards end in time (the
 // virtual clock runs the wait at once), or into the end of the local
@@ -41,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (switches & 4) io.settings.EchoChar = echo;
   if (switches & 8) io.settings.PreTyped = pre_typed;
   if (switches & 16) io.settings.InputChars = "0123456789";
+  if (switches & 32) io.settings.Charset = CallerCharset::kUtf8;
   // What may end up in the line: the pre-typed text, accepted characters
   // (upper-casing happens before the test) and the spaces of a TAB.
   std::string may = io.settings.PreTyped + io.settings.InputChars + " ";

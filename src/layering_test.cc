@@ -18,8 +18,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The interfaces, and the code page's table, which is plain data shared by
+// the sysop's screen and the caller's UTF-8.
 const std::set<std::string> kHostInterfaces = {
-    "host/clock.h", "host/console_device.h", "host/env.h",
+    "host/clock.h", "host/console_device.h", "host/cp437.h", "host/env.h",
     "host/files.h", "host/line.h",           "host/speaker.h"};
 
 const std::regex kSystemHeader(

@@ -1,5 +1,6 @@
 // zorpy: the door as a board runs it, in the node directory, with the
 // caller's line on standard input and output. It reads no command line.
+#include <cstdlib>
 #include <exception>
 #include <string>
 
@@ -11,6 +12,7 @@
 #include "host/posix_speaker.h"
 #include "host/posix_system_log.h"
 #include "host/signals.h"
+#include "io/caller_charset.h"
 
 int main() {
   using namespace zorpy;
@@ -25,9 +27,13 @@ int main() {
   clock.Watch([&console] { return console.input_fd(); });
   PosixSystemLog system_log;
   Env env{&clock, &files, &line, &console, &speaker, &system_log};
+  // What the caller's terminal is sent; unset or unknown is code page 437.
+  const char* charset_name = std::getenv("ZORPY_CHARSET");
+  CallerCharset charset =
+      ParseCharset(charset_name ? charset_name : "").value_or(CallerCharset::kCp437);
   int code = 1;
   try {
-    code = RunDoor(env);
+    code = RunDoor(env, charset);
   } catch (...) {
     line.Release();
     console.Restore();

@@ -34,7 +34,10 @@ void LogStart(Door& door) {
 void ModeBanner(Door& door) {
   Layer& io = door.io;
   if (io.Remote()) {
-    if (DetectAnsi(io)) {
+    bool ansi = DetectAnsi(io);
+    if (io.settings.Charset == CallerCharset::kAuto)
+      io.settings.Charset = ansi && DetectUtf8(io) ? CallerCharset::kUtf8 : CallerCharset::kCp437;
+    if (ansi) {
       ClearScreen(io);
       SetColor(io, 10);
       SayLine(io, "ANSi Detected!");
@@ -59,6 +62,7 @@ void ModeBanner(Door& door) {
 void StartDoor(Door& door) {
   Layer& io = door.io;
   DoorInit(io);
+  io.settings.Charset = door.Charset;
   door.log.Open();
   ReadDropFile(io, "");
   if (io.state.LastError == kFileNotFound) DropFileError(door);
@@ -68,9 +72,10 @@ void StartDoor(Door& door) {
   ModeBanner(door);
 }
 
-int RunDoor(const Env& env) {
+int RunDoor(const Env& env, CallerCharset charset) {
   Layer io(env);
   Door door(io);
+  door.Charset = charset;
   try {
     StartDoor(door);
     TitleScreen(door);

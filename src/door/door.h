@@ -9,7 +9,7 @@
 
 namespace zorpy {
 
-int RunDoor(const Env& env);
+int RunDoor(const Env& env, CallerCharset charset = CallerCharset::kCp437);
 
 // The first steps of a run, up to the title screen; exposed for tests.
 void StartDoor(Door& door);

@@ -22,6 +22,7 @@ struct Door {
   ActivityLog log;
   std::string AuthorName;  // the name the caller logs and signs under
   uint8_t LastKey = 0;     // the last key any prompt read
+  CallerCharset Charset = CallerCharset::kCp437;  // as the sysop set it
 };
 
 }  // namespace zorpy

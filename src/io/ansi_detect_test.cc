@@ -75,6 +75,38 @@ TEST_F(AnsiDetectTest, EveryPollCountsAsAKeySoTheWaitNeverTimesOut) {
   EXPECT_TRUE(io.state.Running);
 }
 
+TEST_F(AnsiDetectTest, TheUtf8ProbeReadsTheColumnAndWipesItselfOut) {
+  struct Case {
+    const char* what;
+    std::string answer;  // empty: never answers
+    bool utf8;
+  } cases[] = {
+      {"one column on", "\x1b[12;2R", true},
+      {"three columns on", "\x1b[12;4R", false},
+      {"two columns on", "\x1b[12;3R", false},
+      {"a key typed first", "x\x1b[7;2R", true},
+      {"a broken answer, then a whole one", "\x1b[12;\x1b[3;2R", true},
+      {"no row", "\x1b[;2R", true},
+      {"no R", "\x1b[12;2", false},
+      {"never", "", false},
+  };
+  for (const Case& c : cases) {
+    FakeHost other;
+    Layer layer(other.env());
+    layer.info.BaudRate = 2400;
+    layer.info.TimeLeft = 3600;
+    OpenLink(layer, 25);
+    other.line.sent.clear();
+    other.line.SendAt(other.clock.now_ms() + 300, c.answer);
+    int64_t start = other.clock.now_ms();
+    other.line.SendAt(start + 3000, "k");
+    EXPECT_EQ(DetectUtf8(layer), c.utf8) << c.what;
+    EXPECT_LE(other.clock.now_ms() - start, 2502) << c.what;
+    EXPECT_EQ(other.line.sent, "\r\xe2\xa0\xbf\x1b[6n\r\x1b[K") << c.what;
+    EXPECT_EQ(GetKey(layer), 'k') << c.what << ": the answer is not a key";
+  }
+}
+
 TEST(AnsiDetectNotReady, BeforeOpenLinkTheAnswerIsNoAndNothingIsSent) {
   FakeHost host;
   Layer io(host.env());

@@ -148,5 +148,18 @@ TEST_F(OutputTest, NothingHappensBeforeTheLinkIsOpen) {
   EXPECT_EQ(io.screen.CursorRow(), 1);
 }
 
+TEST_F(OutputTest, AUtf8CallerGetsTheGlyphsAsUtf8WhileTheSysopsScreenKeepsTheBytes) {
+  Open(kAnsi);
+  io.settings.Charset = CallerCharset::kUtf8;
+  SetColor(io, 14);
+  OutLine(io, "\xc9\xcd\xbb \x82", 1);
+  EXPECT_EQ(Sent(), "\x1b[1;33;40m\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 \xc3\xa9\r\n");
+  EXPECT_EQ(io.screen.RowText(1).substr(0, 5), "\xc9\xcd\xbb \x82");
+
+  io.settings.Charset = CallerCharset::kCp437;
+  OutText(io, "\xc9\x82");
+  EXPECT_EQ(Sent(), "\xc9\x82");
+}
+
 }  // namespace
 }  // namespace zorpy

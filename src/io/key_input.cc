@@ -1,5 +1,8 @@
 #include "io/key_input.h"
 
+#include <string>
+
+#include "io/caller_charset.h"
 #include "io/door_init.h"
 #include "io/guards.h"
 #include "io/open_link.h"
@@ -9,8 +12,53 @@ namespace zorpy {
 
 namespace {
 
+// How long the rest of a UTF-8 character may take to follow its first byte.
+constexpr int kRestOfCharacterMs = 100;
+
 uint8_t Filtered(const std::function<uint8_t(uint8_t)>& filter, uint8_t key) {
   return filter ? filter(key) : key;
+}
+
+bool RemoteByteWaiting(Layer& io) {
+  return io.held_remote_byte || LinkStatus(io).data_waiting;
+}
+
+uint8_t NextRemoteByte(Layer& io) {
+  if (!io.held_remote_byte) return ReceiveByte(io);
+  uint8_t byte = *io.held_remote_byte;
+  io.held_remote_byte.reset();
+  return byte;
+}
+
+bool AwaitRemoteByte(Layer& io, int timeout_ms) {
+  int64_t until = io.env.clock->MonotonicMs() + timeout_ms;
+  while (!LinkStatus(io).data_waiting) {
+    int64_t left = until - io.env.clock->MonotonicMs();
+    if (left <= 0) return false;
+    PrepareToWait(io);
+    io.env.clock->WaitForInput(static_cast<int>(left));
+  }
+  return true;
+}
+
+// A key from the caller (a byte is waiting). From a UTF-8 terminal, a
+// character beyond ASCII comes as two to four bytes: they are read here as
+// one key (Utf8Key). A byte that does not continue the character is kept as
+// the next key.
+uint8_t ReceiveRemoteKey(Layer& io) {
+  uint8_t lead = NextRemoteByte(io);
+  if (io.settings.Charset != CallerCharset::kUtf8) return lead;
+  size_t length = static_cast<size_t>(Utf8SequenceLength(lead));
+  std::string sequence(1, static_cast<char>(lead));
+  while (sequence.size() < length && AwaitRemoteByte(io, kRestOfCharacterMs)) {
+    uint8_t byte = ReceiveByte(io);
+    if ((byte & 0xc0) != 0x80) {
+      io.held_remote_byte = byte;
+      break;
+    }
+    sequence += static_cast<char>(byte);
+  }
+  return Utf8Key(sequence);
 }
 
 }  // namespace
@@ -26,9 +74,8 @@ uint8_t GetKey(Layer& io) {
       if (io.settings.LocalKeys && io.env.console->KeyPending()) {
         key = Filtered(io.settings.LocalKeyFilter, io.env.console->ReadKey());
         io.state.IdleSeconds = 0;
-      } else if (io.Remote() && io.settings.RemoteKeys &&
-                 LinkStatus(io).data_waiting) {
-        key = Filtered(io.settings.RemoteKeyFilter, ReceiveByte(io));
+      } else if (io.Remote() && io.settings.RemoteKeys && RemoteByteWaiting(io)) {
+        key = Filtered(io.settings.RemoteKeyFilter, ReceiveRemoteKey(io));
         io.state.IdleSeconds = 0;
       }
     }
@@ -52,13 +99,16 @@ uint8_t PollKey(Layer& io) {
 
 bool KeyWaiting(Layer& io) {
   if (io.env.console->KeyPending()) return true;
-  return ReadyCheck(io) && io.Remote() && LinkStatus(io).data_waiting;
+  return ReadyCheck(io) && io.Remote() && RemoteByteWaiting(io);
 }
 
 void PurgeInput(Layer& io) {
   if (!ReadyCheck(io)) return;
   while (io.env.console->KeyPending()) io.env.console->ReadKey();
-  if (io.Remote()) PurgeReceive(io);
+  if (io.Remote()) {
+    io.held_remote_byte.reset();
+    PurgeReceive(io);
+  }
 }
 
 }  // namespace zorpy

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "io/open_link.h"
 #include "testing/test_run.h"
 
@@ -78,6 +80,60 @@ TEST_F(KeyInputTest, NothingIsReadBeforeTheLinkIsOpen) {
   EXPECT_EQ(GetKey(io), 0);
   EXPECT_EQ(io.state.LastError, kNotOpen);
   EXPECT_TRUE(host.console.KeyPending());
+}
+
+TEST_F(KeyInputTest, AUtf8CallersCharacterIsOneKeyAndABreakInItLosesNoKey) {
+  struct Case {
+    const char* what;
+    CallerCharset charset;
+    std::string bytes;
+    std::vector<uint8_t> keys;
+  } cases[] = {
+      {"e acute between letters", CallerCharset::kUtf8, "a\xc3\xa9z", {'a', 0x82, 'z'}},
+      {"four bytes", CallerCharset::kUtf8, "\xf0\x9f\x98\x80z", {0xf0, 'z'}},
+      {"a letter cuts it short", CallerCharset::kUtf8, "\xe2\x94z", {0xe2, 'z'}},
+      {"a new character cuts it short", CallerCharset::kUtf8, "\xe2\xc3\xa9", {0xe2, 0x82}},
+      {"a stray continuation byte", CallerCharset::kUtf8, "\xa9z", {0xa9, 'z'}},
+      {"code page 437: bytes are keys", CallerCharset::kCp437, "\xc3\xa9", {0xc3, 0xa9}},
+  };
+  for (const Case& c : cases) {
+    FakeHost other;
+    Layer layer(other.env());
+    layer.info.BaudRate = 2400;
+    layer.info.TimeLeft = 3600;
+    OpenLink(layer, 0);
+    layer.settings.Charset = c.charset;
+    other.line.Send(c.bytes);
+    std::vector<uint8_t> keys;
+    while (KeyWaiting(layer)) keys.push_back(GetKey(layer));
+    EXPECT_EQ(keys, c.keys) << c.what;
+  }
+}
+
+TEST_F(KeyInputTest, TheRestOfACharacterMayFollowALittleLaterButNotForever) {
+  Open(2400);
+  io.settings.Charset = CallerCharset::kUtf8;
+  host.line.Send("\xe2");
+  host.line.SendAt(host.clock.now_ms() + 60, "\x94\x80");
+  EXPECT_EQ(GetKey(io), 0xc4);
+
+  host.line.Send("\xc3");
+  host.line.SendAt(host.clock.now_ms() + 500, "\xa9z");
+  int64_t start = host.clock.now_ms();
+  EXPECT_EQ(GetKey(io), 0xc3) << "cut short once the wait is over";
+  EXPECT_EQ(host.clock.now_ms() - start, 100);
+  EXPECT_EQ(GetKey(io), 0xa9);
+  EXPECT_EQ(GetKey(io), 'z');
+}
+
+TEST_F(KeyInputTest, APurgeDropsAByteHeldBackFromABrokenCharacter) {
+  Open(2400);
+  io.settings.Charset = CallerCharset::kUtf8;
+  host.line.Send("\xc3z");
+  EXPECT_EQ(GetKey(io), 0xc3);
+  EXPECT_TRUE(KeyWaiting(io));
+  PurgeInput(io);
+  EXPECT_FALSE(KeyWaiting(io));
 }
 
 }  // namespace

@@ -122,5 +122,12 @@ TEST_F(LineInputTest, EraseCharsSendsBackspacesSpacesAndBackspacesAtOnce) {
   EXPECT_EQ(host.line.sent, "");
 }
 
+TEST_F(LineInputTest, AUtf8CallersAccentedLetterIsIgnoredWithoutAnEcho) {
+  io.settings.Charset = CallerCharset::kUtf8;
+  host.line.Send("Caf\xc3\xa9 \xe2\x82\xac!\r");
+  EXPECT_EQ(InputLine(io, 40, false), "Caf !");
+  EXPECT_EQ(host.line.sent, "Caf !") << "nothing for the two characters";
+}
+
 }  // namespace
 }  // namespace zorpy

@@ -32,6 +32,10 @@ inline constexpr uint8_t kPlain = 0;
 inline constexpr uint8_t kAnsi = 1;
 inline constexpr uint8_t kAvatar = 2;
 
+// What the caller's terminal is sent: code page 437 as it is, the same in
+// UTF-8, or found out from the terminal once it has answered for ANSI.
+enum class CallerCharset : uint8_t { kCp437, kUtf8, kAuto };
+
 // InputChars' start value: the printable ASCII characters, space to tilde.
 std::string PrintableAscii();
 
@@ -77,6 +81,9 @@ struct DoorSettings {
   // Display files and ANSI detection; an empty LineFilter writes lines as read.
   std::function<std::string(std::string)> LineFilter;
   uint16_t AnsiPollLimit = 2500;
+
+  // The caller's character set; kAuto only until the terminal is asked.
+  CallerCharset Charset = CallerCharset::kCp437;
 };
 
 struct CursorPlace {

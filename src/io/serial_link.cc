@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "io/caller_charset.h"
 #include "io/open_link.h"
 #include "io/status_line.h"
 #include "io/text.h"
@@ -39,7 +40,11 @@ void FlushOutput(Layer& io) {
   if (ReadyCheck(io) && io.Remote()) DrainOutput(io);
 }
 
-void SendBytes(Layer& io, std::string_view bytes) { io.env.line->Transmit(bytes); }
+void SendBytes(Layer& io, std::string_view bytes) {
+  // Every byte for the caller passes here, so this is where they change set.
+  if (io.settings.Charset == CallerCharset::kUtf8) bytes = Cp437ToUtf8(bytes, io.caller_utf8);
+  io.env.line->Transmit(bytes);
+}
 
 uint8_t ReceiveByte(Layer& io) { return io.env.line->Receive(); }
 

@@ -24,6 +24,7 @@ void WakeDriver(Layer& io);
 void SetDtr(Layer& io, bool raise);
 // Waits until everything queued for the caller has gone (after ReadyCheck).
 void FlushOutput(Layer& io);
+// Queues `bytes` for the caller, in UTF-8 when that is the caller's set.
 void SendBytes(Layer& io, std::string_view bytes);
 uint8_t ReceiveByte(Layer& io);
 LinkFlags LinkStatus(Layer& io);

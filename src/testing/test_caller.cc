@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "io/caller_charset.h"
 #include "wall/colour_picker.h"
 
 namespace zorpy {
@@ -43,6 +44,26 @@ std::vector<std::string> UntimedLines(std::string_view bytes) {
     bytes.remove_prefix(end + 2);
   }
   return lines;
+}
+
+std::optional<std::u32string> DecodeUtf8(std::string_view bytes) {
+  std::u32string text;
+  for (size_t i = 0; i < bytes.size();) {
+    uint8_t lead = static_cast<uint8_t>(bytes[i]);
+    size_t length = static_cast<size_t>(Utf8SequenceLength(lead));
+    if ((length == 1 && lead >= 0x80) || i + length > bytes.size()) return std::nullopt;
+    char32_t c = length == 1 ? lead : lead & (0x7f >> length);
+    for (size_t k = 1; k < length; ++k) {
+      uint8_t byte = static_cast<uint8_t>(bytes[i + k]);
+      if ((byte & 0xc0) != 0x80) return std::nullopt;
+      c = c << 6 | (byte & 0x3f);
+    }
+    constexpr char32_t kLeast[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < kLeast[length]) return std::nullopt;
+    text += c;
+    i += length;
+  }
+  return text;
 }
 
 bool Caller::Expect(std::string_view text, int timeout_ms) {

@@ -7,6 +7,7 @@
 #define ZORPY_TESTING_TEST_CALLER_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -60,6 +61,9 @@ OneLinerEntry EntryFor(const Writing& writing, std::string_view caller = "Jane D
 // A file's CR LF lines, with every digit as '#' so that times and dates
 // compare; a last line without its line end is kept too.
 std::vector<std::string> UntimedLines(std::string_view bytes);
+
+// The characters of well-formed UTF-8 (no overlong forms), or nullopt.
+std::optional<std::u32string> DecodeUtf8(std::string_view bytes);
 
 // A caller reads only their own door's line, so the callers of several doors
 // can each run on a thread of their own, as visits on several nodes at once.

@@ -100,7 +100,8 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
   auto name_of = [](std::string_view entry) { return entry.substr(0, entry.find('=')); };
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
-    if (name_of(*entry) != "ZORPY_CONSOLE") environment.emplace_back(*entry);
+    std::string_view name = name_of(*entry);
+    if (name != "ZORPY_CONSOLE" && name != "ZORPY_CHARSET") environment.emplace_back(*entry);
   }
   auto set = [&](const std::string& setting) {
     std::erase_if(environment,
