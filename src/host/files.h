@@ -36,6 +36,11 @@ class Files {
   virtual int Seek(int handle, int64_t offset) = 0;
   // Waits for an exclusive advisory lock on the open file, held until Close.
   virtual int Lock(int handle) = 0;
+  // As Lock without waiting: EWOULDBLOCK while another holds the lock.
+  virtual int TryLock(int handle) = 0;
+  // Whether `name` (as Open finds it) still names the open file: the same
+  // device and inode. A name that is gone is not the file.
+  virtual int SameFile(int handle, std::string_view name, bool* same) = 0;
   virtual int Close(int handle) = 0;
 
   // For replacing a file in one step (write a temporary file, Sync, Close,
@@ -46,14 +51,23 @@ class Files {
   // target does not exist yet.
   virtual int Resolve(std::string_view name, std::string* path) = 0;
   // A new, empty file open for writing beside `path` (in the same directory,
-  // so that renaming it onto `path` is atomic), under a unique name that
-  // holds path's file name; made with mode 0666 less the umask.
+  // so that renaming it onto `path` is atomic), under a unique, unpredictable
+  // name that holds path's file name. It gets the mode of the file at `path`
+  // (and its owner and group where it may), else 0666 less the umask. A file
+  // at `path` that is read-only, or that the door may not write, is refused
+  // with EACCES.
   virtual int CreateTemp(std::string_view path, std::string* temp_path,
                          int* handle) = 0;
+  // Removes every temporary file CreateTemp made for `path` that is still
+  // there, as a crashed run leaves them.
+  virtual int RemoveTemps(std::string_view path) = 0;
   // Writes the open file's data through to the disk.
   virtual int Sync(int handle) = 0;
   // Puts `from` in the place of `to` in one step.
   virtual int Rename(std::string_view from, std::string_view to) = 0;
+  // Writes the directory that holds `path` through to the disk, so that the
+  // renames done in it last.
+  virtual int SyncDirectory(std::string_view path) = 0;
   virtual int Remove(std::string_view path) = 0;
 };
 
@@ -75,6 +89,10 @@ class FilesWrapper : public Files {
   int Size(int handle, int64_t* size) override { return target_->Size(handle, size); }
   int Seek(int handle, int64_t offset) override { return target_->Seek(handle, offset); }
   int Lock(int handle) override { return target_->Lock(handle); }
+  int TryLock(int handle) override { return target_->TryLock(handle); }
+  int SameFile(int handle, std::string_view name, bool* same) override {
+    return target_->SameFile(handle, name, same);
+  }
   int Close(int handle) override { return target_->Close(handle); }
   int Resolve(std::string_view name, std::string* path) override {
     return target_->Resolve(name, path);
@@ -82,10 +100,12 @@ class FilesWrapper : public Files {
   int CreateTemp(std::string_view path, std::string* temp_path, int* handle) override {
     return target_->CreateTemp(path, temp_path, handle);
   }
+  int RemoveTemps(std::string_view path) override { return target_->RemoveTemps(path); }
   int Sync(int handle) override { return target_->Sync(handle); }
   int Rename(std::string_view from, std::string_view to) override {
     return target_->Rename(from, to);
   }
+  int SyncDirectory(std::string_view path) override { return target_->SyncDirectory(path); }
   int Remove(std::string_view path) override { return target_->Remove(path); }
 
  private:

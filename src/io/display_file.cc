@@ -11,6 +11,7 @@
 #include "io/file_failure.h"
 #include "io/local_render.h"
 #include "io/open_link.h"
+#include "io/serial_link.h"
 #include "io/text.h"
 
 namespace zorpy {
@@ -48,6 +49,11 @@ class ByteSource {
  private:
   bool Fill() {
     if (left_ == 0 || ended_) return false;
+    // Nothing more is read for a caller who has gone.
+    if (io_.Remote() && io_.state.LayerReady && !LinkStatus(io_).carrier) {
+      ended_ = true;
+      return false;
+    }
     size_t want = static_cast<size_t>(std::min<uint64_t>(left_, kReadBlock));
     size_t got = 0;
     if (int error = io_.env.files->Read(handle_, buffer_.get(), want, &got)) {

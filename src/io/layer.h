@@ -15,6 +15,12 @@ namespace zorpy {
 
 struct Layer {
   explicit Layer(const Env& host) : env(host) {}
+  // The line's wait check reaches this layer: it goes with it.
+  ~Layer() {
+    if (env.line) env.line->SetWaitCheck(nullptr);
+  }
+  Layer(const Layer&) = delete;
+  Layer& operator=(const Layer&) = delete;
 
   Env env;
   CallerInfo info;

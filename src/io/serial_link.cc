@@ -3,6 +3,7 @@
 #include <string>
 
 #include "io/caller_charset.h"
+#include "io/guards.h"
 #include "io/open_link.h"
 #include "io/status_line.h"
 #include "io/text.h"
@@ -19,6 +20,12 @@ void WakeDriver(Layer& io) {
                   colour);
   io.settings.LocalBell = false;
   if (io.env.line->Initialise()) {
+    // A caller who takes no more bytes holds the door only until the time
+    // limit: a wait for room then gives up, and the guards end the visit.
+    io.env.line->SetWaitCheck([&io] {
+      CountTime(io);
+      return io.info.TimeLeft > 0;
+    });
     // The identity is a NUL-terminated text, kept to the field's width.
     std::string identity = io.env.line->Identity();
     io.state.DriverName = Fit(identity.substr(0, identity.find('\0')), kDriverNameWidth);

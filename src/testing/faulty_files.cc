@@ -87,6 +87,11 @@ int FaultyFiles::Lock(int handle) {
   return Guarded(FileCall::kLock, NameOf(handle), [&] { return FilesWrapper::Lock(handle); });
 }
 
+// Counted and failed as Lock: to the door both take the same lock.
+int FaultyFiles::TryLock(int handle) {
+  return Guarded(FileCall::kLock, NameOf(handle), [&] { return FilesWrapper::TryLock(handle); });
+}
+
 int FaultyFiles::Close(int handle) {
   int error = Check(FileCall::kClose, NameOf(handle));
   names_.erase(handle);

@@ -1,7 +1,7 @@
 // Files that fail on cue, for tests: wraps another Files and makes the nth
 // call of a kind on a file whose name holds a given part fail with an errno,
-// without making the real call; it also counts the calls it passes on. Every
-// call is counted, so every one is intercepted; the wrapper base forwards.
+// without making the real call; it also counts the calls it passes on.
+// SameFile, RemoveTemps and SyncDirectory are passed on as they are.
 #ifndef ZORPY_TESTING_FAULTY_FILES_H_
 #define ZORPY_TESTING_FAULTY_FILES_H_
 
@@ -56,6 +56,7 @@ class FaultyFiles : public FilesWrapper {
   int Size(int handle, int64_t* size) override;
   int Seek(int handle, int64_t offset) override;
   int Lock(int handle) override;
+  int TryLock(int handle) override;
   int Close(int handle) override;
   int Resolve(std::string_view name, std::string* path) override;
   int CreateTemp(std::string_view path, std::string* temp_path,
