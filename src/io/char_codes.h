@@ -19,6 +19,7 @@ inline constexpr char kCtrlY = 25;
 inline constexpr char kAvatarRepeat = 25;  // ^Y, a character and a count
 inline constexpr char kEndOfFile = 26;     // ^Z, the end mark of DOS text files
 inline constexpr char kEsc = 27;
+inline constexpr char kDel = 127;  // what most terminals send for Backspace
 
 // Glyphs of code page 437.
 inline constexpr char kSingleRule = static_cast<char>(196);  // ─

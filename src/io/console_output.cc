@@ -49,6 +49,15 @@ void SetColorAvatar(Layer& io, uint8_t number) {
   io.screen.attribute = static_cast<uint8_t>(number + blink);
 }
 
+// The text just written ended with a character in the window's last column,
+// after which the local screen went on to the next row.
+bool WrappedAtTheRightEdge(const Layer& io, std::string_view text) {
+  if (io.info.Emulation != kAnsi || !io.settings.LocalEcho || text.empty()) return false;
+  uint8_t last = static_cast<uint8_t>(text.back());
+  bool acts = last == '\r' || last == '\n' || last == '\b' || last == kBel;
+  return !acts && io.screen.ScreenColumn() == io.screen.window_left();
+}
+
 }  // namespace
 
 void OutText(Layer& io, std::string_view text) {
@@ -59,7 +68,15 @@ void OutText(Layer& io, std::string_view text) {
       if (static_cast<uint8_t>(c) != kBel || bell) io.screen.Write(static_cast<uint8_t>(c));
     }
   }
-  if (SendsToCaller(io) && !text.empty()) SendBytes(io, text);
+  if (SendsToCaller(io) && !text.empty()) {
+    SendBytes(io, text);
+    if (WrappedAtTheRightEdge(io, text)) {
+      // A PC terminal has moved to the next row after the last column; a
+      // VT-style terminal waits in that column for the next character. The
+      // cursor is put where both then agree it is.
+      SendBytes(io, "\x1b[" + DecimalText(io.screen.ScreenRow()) + ";1H");
+    }
+  }
 }
 
 void OutLine(Layer& io, std::string_view text, int lines) {
@@ -81,7 +98,7 @@ void OutRemote(Layer& io, std::string_view text, int lines) {
 void ClearScreen(Layer& io) {
   if (!ReadyCheck(io)) return;
   io.screen.ClearWindow();
-  OutRemote(io, io.info.Emulation == kAnsi ? std::string_view("\x1b[2J")
+  OutRemote(io, io.info.Emulation == kAnsi ? std::string_view("\x1b[2J\x1b[H")
                                            : std::string_view("\f"),
             0);
 }

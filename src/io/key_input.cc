@@ -1,7 +1,5 @@
 #include "io/key_input.h"
 
-#include <string>
-
 #include "io/caller_charset.h"
 #include "io/door_init.h"
 #include "io/guards.h"
@@ -12,102 +10,94 @@ namespace zorpy {
 
 namespace {
 
-// How long the rest of a UTF-8 character may take to follow its first byte.
-constexpr int kRestOfCharacterMs = 100;
-
 uint8_t Filtered(const std::function<uint8_t(uint8_t)>& filter, uint8_t key) {
   return filter ? filter(key) : key;
 }
 
-bool RemoteByteWaiting(Layer& io) {
-  return io.held_remote_byte || LinkStatus(io).data_waiting;
-}
-
-uint8_t NextRemoteByte(Layer& io) {
-  if (!io.held_remote_byte) return ReceiveByte(io);
-  uint8_t byte = *io.held_remote_byte;
-  io.held_remote_byte.reset();
-  return byte;
-}
-
-bool AwaitRemoteByte(Layer& io, int timeout_ms) {
-  int64_t until = io.env.clock->MonotonicMs() + timeout_ms;
-  while (!LinkStatus(io).data_waiting) {
-    int64_t left = until - io.env.clock->MonotonicMs();
-    if (left <= 0) return false;
-    PrepareToWait(io);
-    io.env.clock->WaitForInput(static_cast<int>(left));
+// Feeds the decoder one byte of the caller's, when one waits, and hands out
+// what is decoded; nothing (a key of 0) while a sequence is still coming.
+DecodedKey RemoteKey(Layer& io) {
+  if (!io.keys.Ready() && LinkStatus(io).data_waiting) {
+    io.keys.SetUtf8(io.settings.Charset == CallerCharset::kUtf8);
+    io.keys.Feed(Filtered(io.settings.RemoteKeyFilter, ReceiveByte(io)),
+                 io.env.clock->MonotonicMs());
+    io.state.IdleSeconds = 0;
   }
-  return true;
+  return io.keys.Ready() ? io.keys.Take() : DecodedKey{};
 }
 
-// A key from the caller (a byte is waiting). From a UTF-8 terminal, a
-// character beyond ASCII comes as two to four bytes: they are read here as
-// one key (Utf8Key). A byte that does not continue the character is kept as
-// the next key.
-uint8_t ReceiveRemoteKey(Layer& io) {
-  uint8_t lead = NextRemoteByte(io);
-  if (io.settings.Charset != CallerCharset::kUtf8) return lead;
-  size_t length = static_cast<size_t>(Utf8SequenceLength(lead));
-  std::string sequence(1, static_cast<char>(lead));
-  while (sequence.size() < length && AwaitRemoteByte(io, kRestOfCharacterMs)) {
-    uint8_t byte = ReceiveByte(io);
-    if ((byte & 0xc0) != 0x80) {
-      io.held_remote_byte = byte;
-      break;
+// One pass of GetKey's wait; `waiting` tells whether there was input.
+DecodedKey KeyPass(Layer& io, bool& waiting) {
+  CountTime(io);
+  if (io.Remote()) io.keys.Expire(io.env.clock->MonotonicMs());
+  DecodedKey got;
+  waiting = KeyWaiting(io);
+  if (waiting) {
+    if (io.settings.LocalKeys && io.env.console->KeyPending()) {
+      got.byte = Filtered(io.settings.LocalKeyFilter, io.env.console->ReadKey());
+      io.state.IdleSeconds = 0;
+    } else if (io.Remote() && io.settings.RemoteKeys) {
+      got = RemoteKey(io);
     }
-    sequence += static_cast<char>(byte);
   }
-  return Utf8Key(sequence);
+  RunGuards(io);
+  return got;
+}
+
+bool IsKey(const DecodedKey& got) {
+  return got.kind == DecodedKey::Kind::kKey && got.byte != 0;
 }
 
 }  // namespace
 
 uint8_t GetKey(Layer& io) {
   if (!ReadyCheck(io)) return 0;
-  uint8_t key = 0;
   io.state.IdleWarned = false;
   for (;;) {
-    CountTime(io);
-    bool waiting = KeyWaiting(io);
-    if (waiting) {
-      if (io.settings.LocalKeys && io.env.console->KeyPending()) {
-        key = Filtered(io.settings.LocalKeyFilter, io.env.console->ReadKey());
-        io.state.IdleSeconds = 0;
-      } else if (io.Remote() && io.settings.RemoteKeys && RemoteByteWaiting(io)) {
-        key = Filtered(io.settings.RemoteKeyFilter, ReceiveRemoteKey(io));
-        io.state.IdleSeconds = 0;
-      }
+    bool waiting = false;
+    DecodedKey got = KeyPass(io, waiting);
+    if (IsKey(got) || !io.settings.WaitForKey) return IsKey(got) ? got.byte : 0;
+    if (waiting) continue;
+    // An ESC waits no longer than its window for the rest of a sequence.
+    if (int64_t window = io.keys.WindowLeftMs(io.env.clock->MonotonicMs());
+        window >= 0) {
+      PrepareToWait(io);
+      io.env.clock->WaitForInput(static_cast<int>(window));
+    } else if (io.settings.TimeSlicing) {
+      // The time slice blocks until input or the next whole second, so it
+      // ends the pass: the guards then see the seconds counted right after
+      // it, not a second late, and a single poll never blocks.
+      TimeSlice(io);
     }
-    RunGuards(io);
-    if (key != 0 || !io.settings.WaitForKey) return key;
-    // The time slice blocks until input or the next whole second, so it ends
-    // the pass: the guards then see the seconds counted right after it, not
-    // a second late, and a single poll never blocks.
-    if (!waiting && io.settings.TimeSlicing) TimeSlice(io);
   }
 }
 
-uint8_t PollKey(Layer& io) {
-  bool wait = io.settings.WaitForKey;
-  io.settings.WaitForKey = false;
-  uint8_t key = GetKey(io);
-  io.settings.WaitForKey = wait;
+DecodedKey PollDecoded(Layer& io) {
+  if (!ReadyCheck(io)) return DecodedKey{};
+  io.state.IdleWarned = false;
+  bool waiting = false;
+  DecodedKey got = KeyPass(io, waiting);
   io.state.IdleSeconds = 0;
-  return key;
+  return got;
+}
+
+uint8_t PollKey(Layer& io) {
+  DecodedKey got = PollDecoded(io);
+  return got.kind == DecodedKey::Kind::kKey ? got.byte : 0;
 }
 
 bool KeyWaiting(Layer& io) {
   if (io.env.console->KeyPending()) return true;
-  return ReadyCheck(io) && io.Remote() && RemoteByteWaiting(io);
+  return ReadyCheck(io) && io.Remote() &&
+         (io.keys.Ready() || LinkStatus(io).data_waiting);
 }
 
 void PurgeInput(Layer& io) {
   if (!ReadyCheck(io)) return;
   while (io.env.console->KeyPending()) io.env.console->ReadKey();
   if (io.Remote()) {
-    io.held_remote_byte.reset();
     PurgeReceive(io);
+    io.keys.Purge();
   }
 }
 

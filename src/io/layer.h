@@ -4,10 +4,10 @@
 #define ZORPY_IO_LAYER_H_
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "host/env.h"
+#include "io/key_decoder.h"
 #include "io/local_console.h"
 #include "io/records.h"
 
@@ -27,12 +27,10 @@ struct Layer {
   DoorSettings settings;
   DoorState state;
   LocalConsole screen;
+  KeyDecoder keys;  // the caller's bytes on their way to being keys
   int bells_sounded = 0;  // local bells already passed to the console device
   uint64_t painted_version = ~uint64_t{0};  // the screen as last painted
   std::string caller_utf8;  // room for the caller's bytes turned into UTF-8
-  // A byte read from the caller after the start of a UTF-8 character that it
-  // does not continue: the next key.
-  std::optional<uint8_t> held_remote_byte;
 
   // A caller is on the line (BaudRate is not 0).
   bool Remote() const { return info.BaudRate != 0; }

@@ -88,7 +88,7 @@ TEST(OneLinerFilesTest, JaneDoesCentredHelloByteForByte) {
       DatFileBytes(entry),
       "Jane Doe Wrote This ZoRpY/*/oNE \bliNEr..\r\n\r\n" + pad + "Hello\r\n");
   EXPECT_EQ(AnsFileBytes(entry),
-            "\r\n" + E + "[0;30m" + E + "[2J" + E + "[0;30m\x02\x05\r\n" +
+            "\r\n" + E + "[0;30m" + E + "[2J" + E + "[H" + E + "[0;30m\x02\x05\r\n" +
                 kAnsTop + "\r\n" + E + "[0;1;35m  Jane Doe " + E +
                 "[0;1;35mSays" + E + "[0;1m...\r\n" + pad + E +
                 "[0;1mHello\r\n" + kAnsBottom + "\r\n\r\n" + kAnsPrompt);
@@ -410,6 +410,43 @@ TEST(CutShortSaveTest, ASaveKilledBetweenItsRenamesIsFinishedByAnotherNodesStart
   FinishCutShortSaves(layer);
   EXPECT_EQ(FilesIn(dir, "wall/"), FilesOf(next));
   EXPECT_EQ(dir.Read("wall/ZORPY1.LCK"), "");
+}
+
+TEST(CutShortSaveTest, AClearKilledBetweenItsRemovalsIsFinishedByTheNextStart) {
+  TempDir dir;
+  OneLinerEntry previous = Entry("Jane Doe", "The old one", E + "[0;35m", true);
+  dir.Write("ZORPY1.DAT", DatFileBytes(previous));
+  dir.Write("ZORPY1.ANS", AnsFileBytes(previous));
+  dir.Write("ZORPY1.ASC", AscFileBytes(previous));
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    FakeHost host;
+    PosixFiles files(dir.path());
+    FaultyFiles killing(&files);
+    killing.Before(FileCall::kRemove, "ZORPY1.ASC", [] { _exit(9); });  // after the ANS
+    Env env = host.env();
+    env.files = &killing;
+    Layer layer(env);
+    ClearOneLiner(layer);
+    _exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "killed mid-clear";
+  EXPECT_FALSE(dir.Exists("ZORPY1.ANS"));
+  EXPECT_TRUE(dir.Exists("ZORPY1.ASC")) << "not removed yet";
+
+  FakeHost host;
+  PosixFiles files(dir.path());
+  Env env = host.env();
+  env.files = &files;
+  Layer layer(env);
+  FinishCutShortSaves(layer);
+  for (const char* name : {"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT"})
+    EXPECT_FALSE(dir.Exists(name)) << name;
+  EXPECT_EQ(dir.Read("ZORPY1.LCK"), "");
 }
 
 TEST_F(SaveTest, AFailedFirstSaveLeavesNoOneLinerAtAll) {
