@@ -11,9 +11,9 @@
 #include <string>
 #include <utility>
 
-#include "host/faulty_files.h"
 #include "host/posix_files.h"
-#include "host/test_temp_dir.h"
+#include "testing/faulty_files.h"
+#include "testing/test_temp_dir.h"
 
 namespace zorpy {
 namespace {

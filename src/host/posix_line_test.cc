@@ -18,7 +18,7 @@
 
 #include "host/posix_clock.h"
 #include "host/signals.h"
-#include "host/test_line_ends.h"
+#include "testing/test_line_ends.h"
 
 namespace zorpy {
 namespace {

@@ -4,21 +4,19 @@
 
 #include <vector>
 
-#include "host/fake_host.h"
 #include "io/open_link.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
-struct KeyInputTest : ::testing::Test {
+struct KeyInputTest : ::testing::Test, TestRun {
   void Open(int32_t rate) {
     io.info.BaudRate = rate;
     io.info.TimeLeft = 3600;
     OpenLink(io, 0);
   }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 TEST_F(KeyInputTest, ALocalExtendedKeyArrivesAsItsScanCode) {

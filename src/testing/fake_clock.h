@@ -1,8 +1,8 @@
 // Virtual time for tests: pauses and waits advance the clock at once, so a
 // visit of minutes runs in milliseconds. Fake inputs register when they next
 // have something to read, so a wait ends as soon as a scripted key is due.
-#ifndef ZORPY_HOST_FAKE_CLOCK_H_
-#define ZORPY_HOST_FAKE_CLOCK_H_
+#ifndef ZORPY_TESTING_FAKE_CLOCK_H_
+#define ZORPY_TESTING_FAKE_CLOCK_H_
 
 #include <cstdint>
 #include <functional>
@@ -49,4 +49,4 @@ class FakeClock : public Clock {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_FAKE_CLOCK_H_
+#endif  // ZORPY_TESTING_FAKE_CLOCK_H_
