@@ -3,7 +3,6 @@
 #include <string>
 
 #include "io/open_link.h"
-#include "io/serial_link.h"
 #include "io/text.h"
 
 namespace zorpy {
@@ -19,7 +18,7 @@ constexpr std::string_view kBackgroundText[8] = {"40", "44", "42", "46",
                                                  "41", "45", "43", "47"};
 
 bool SendsToCaller(const Layer& io) {
-  return io.settings.RemoteOutput && io.Remote();
+  return io.settings.RemoteOutput && io.line.Live();
 }
 
 void SetColorAnsi(Layer& io, uint8_t number) {
@@ -60,7 +59,7 @@ void OutText(Layer& io, std::string_view text) {
       if (static_cast<uint8_t>(c) != kBel || bell) io.screen.Write(static_cast<uint8_t>(c));
     }
   }
-  if (SendsToCaller(io) && !text.empty()) SendBytes(io, text);
+  if (SendsToCaller(io)) io.line.Send(text);
 }
 
 void OutLine(Layer& io, std::string_view text, int lines) {
@@ -68,7 +67,7 @@ void OutLine(Layer& io, std::string_view text, int lines) {
   if (io.state.LastError == kNotOpen) return;
   for (int i = 0; i < lines; ++i) {
     if (io.settings.LocalEcho) io.screen.Write("\r\n");
-    if (SendsToCaller(io)) SendBytes(io, "\r\n");
+    if (SendsToCaller(io)) io.line.Send("\r\n");
   }
 }
 

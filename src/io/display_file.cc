@@ -205,7 +205,7 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     FailFileOperation(io, file_name, FileOp::kRead, error);
   }
   DoorSettings& settings = io.settings;
-  if (io.Remote() && settings.RemoteOutput && settings.LocalEcho && !settings.LineFilter) {
+  if (io.line.Live() && settings.RemoteOutput && settings.LocalEcho && !settings.LineFilter) {
     // The caller gets the whole file first, and the sysop's screen model is
     // drawn after from a second reading: the drawing is most of the work,
     // and this way it never holds up the caller. Each screen receives what
@@ -215,7 +215,7 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
       SwitchedOff local(settings.LocalEcho);
       ShowLines(io, file_name, handle, size, mode);
     }
-    WriteOutToCaller(io);
+    io.line.WriteOut();
     if (int error = files.Seek(handle, 0)) {
       files.Close(handle);
       FailFileOperation(io, file_name, FileOp::kRead, error);

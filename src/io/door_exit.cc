@@ -17,10 +17,10 @@ void SetLocalForeground(Layer& io, uint8_t foreground) {
 }  // namespace
 
 void DoorExit(Layer& io) {
-  if (io.Remote() && io.state.Running) {
+  if (io.line.Live()) {
     DrainOutput(io);
     Pause(io, 500);
-    ReleaseDriver(io);
+    io.line.Release();
   }
   if (io.settings.StatusRow > 0)
     PutScreenText(io, 1, io.settings.StatusRow, std::string(80, ' '), 7);

@@ -4,7 +4,6 @@
 
 #include "io/console_output.h"
 #include "io/door_exit.h"
-#include "io/serial_link.h"
 #include "io/status_line.h"
 #include "io/text.h"
 
@@ -52,7 +51,7 @@ void CountTime(Layer& io) {
   }
 }
 
-void RunGuards(Layer& io) {
+void RunGuards(Layer& io, const LineStatus& line) {
   DoorState& state = io.state;
   const DoorSettings& s = io.settings;
   int row = s.StatusRow;  // the status line is shown when it is above 0
@@ -99,8 +98,8 @@ void RunGuards(Layer& io) {
     PutScreenText(io, 74, row, PadRight(MinutesSeconds(io.info.TimeLeft), 6),
                   s.TimeLeftColor);
 
-  if (io.Remote()) {
-    if (!LinkStatus(io).carrier) CarrierLost(io);
+  if (io.line.OnLine()) {
+    if (io.line.Live() && !line.carrier) CarrierLost(io);
   } else if (io.env.console->KeysEnded()) {
     CarrierLost(io);  // a headless local keyboard has ended
   }

@@ -13,8 +13,9 @@ namespace zorpy {
 
 // Brings TimeLeft and IdleSeconds up to date by the whole seconds elapsed.
 void CountTime(Layer& io);
-// The guard steps; may end the program.
-void RunGuards(Layer& io);
+// The guard steps, with the line's status as this pass of the key wait read
+// it; may end the program.
+void RunGuards(Layer& io, const LineStatus& line);
 // TimeLeft as HH:MM:SS, with a leading "-" when negative.
 std::string TimeLeftText(const Layer& io);
 

@@ -6,7 +6,6 @@
 #include "io/door_init.h"
 #include "io/guards.h"
 #include "io/open_link.h"
-#include "io/serial_link.h"
 
 namespace zorpy {
 
@@ -19,12 +18,8 @@ uint8_t Filtered(const std::function<uint8_t(uint8_t)>& filter, uint8_t key) {
   return filter ? filter(key) : key;
 }
 
-bool RemoteByteWaiting(Layer& io) {
-  return io.held_remote_byte || LinkStatus(io).data_waiting;
-}
-
 uint8_t NextRemoteByte(Layer& io) {
-  if (!io.held_remote_byte) return ReceiveByte(io);
+  if (!io.held_remote_byte) return io.line.Receive();
   uint8_t byte = *io.held_remote_byte;
   io.held_remote_byte.reset();
   return byte;
@@ -32,7 +27,7 @@ uint8_t NextRemoteByte(Layer& io) {
 
 bool AwaitRemoteByte(Layer& io, int timeout_ms) {
   int64_t until = io.env.clock->MonotonicMs() + timeout_ms;
-  while (!LinkStatus(io).data_waiting) {
+  while (!io.line.Poll().data_waiting) {
     int64_t left = until - io.env.clock->MonotonicMs();
     if (left <= 0) return false;
     PrepareToWait(io);
@@ -51,7 +46,7 @@ uint8_t ReceiveRemoteKey(Layer& io) {
   size_t length = static_cast<size_t>(Utf8SequenceLength(lead));
   std::string sequence(1, static_cast<char>(lead));
   while (sequence.size() < length && AwaitRemoteByte(io, kRestOfCharacterMs)) {
-    uint8_t byte = ReceiveByte(io);
+    uint8_t byte = io.line.Receive();
     if ((byte & 0xc0) != 0x80) {
       io.held_remote_byte = byte;
       break;
@@ -64,23 +59,31 @@ uint8_t ReceiveRemoteKey(Layer& io) {
 }  // namespace
 
 uint8_t GetKey(Layer& io) {
+  return GetKey(io, io.settings.WaitForKey ? Wait::kForKey : Wait::kPollOnce);
+}
+
+uint8_t GetKey(Layer& io, Wait wait) {
   if (!ReadyCheck(io)) return 0;
   uint8_t key = 0;
   io.state.IdleWarned = false;
   for (;;) {
     CountTime(io);
-    bool waiting = KeyWaiting(io);
+    // The pass's one reading of the line, for the caller's key and the
+    // carrier guard alike.
+    LineStatus line = io.line.Poll();
+    bool remote_key = io.line.Live() && (io.held_remote_byte || line.data_waiting);
+    bool waiting = io.env.console->KeyPending() || (ReadyCheck(io) && remote_key);
     if (waiting) {
       if (io.settings.LocalKeys && io.env.console->KeyPending()) {
         key = Filtered(io.settings.LocalKeyFilter, io.env.console->ReadKey());
         io.state.IdleSeconds = 0;
-      } else if (io.Remote() && io.settings.RemoteKeys && RemoteByteWaiting(io)) {
+      } else if (io.settings.RemoteKeys && remote_key) {
         key = Filtered(io.settings.RemoteKeyFilter, ReceiveRemoteKey(io));
         io.state.IdleSeconds = 0;
       }
     }
-    RunGuards(io);
-    if (key != 0 || !io.settings.WaitForKey) return key;
+    RunGuards(io, line);
+    if (key != 0 || wait == Wait::kPollOnce) return key;
     // The time slice blocks until input or the next whole second, so it ends
     // the pass: the guards then see the seconds counted right after it, not
     // a second late, and a single poll never blocks.
@@ -89,25 +92,23 @@ uint8_t GetKey(Layer& io) {
 }
 
 uint8_t PollKey(Layer& io) {
-  bool wait = io.settings.WaitForKey;
-  io.settings.WaitForKey = false;
-  uint8_t key = GetKey(io);
-  io.settings.WaitForKey = wait;
+  uint8_t key = GetKey(io, Wait::kPollOnce);
   io.state.IdleSeconds = 0;
   return key;
 }
 
 bool KeyWaiting(Layer& io) {
   if (io.env.console->KeyPending()) return true;
-  return ReadyCheck(io) && io.Remote() && RemoteByteWaiting(io);
+  return ReadyCheck(io) && io.line.Live() &&
+         (io.held_remote_byte || io.line.Poll().data_waiting);
 }
 
 void PurgeInput(Layer& io) {
   if (!ReadyCheck(io)) return;
   while (io.env.console->KeyPending()) io.env.console->ReadKey();
-  if (io.Remote()) {
+  if (io.line.Live()) {
     io.held_remote_byte.reset();
-    PurgeReceive(io);
+    io.line.Purge();
   }
 }
 

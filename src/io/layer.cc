@@ -2,14 +2,8 @@
 
 namespace zorpy {
 
-void WriteOutToCaller(Layer& io) {
-  // Nothing more goes to a caller whose carrier is gone.
-  if (io.Remote() && io.state.LayerReady && io.state.Running)
-    io.env.line->WriteOut();
-}
-
 void PrepareToWait(Layer& io) {
-  WriteOutToCaller(io);
+  io.line.WriteOut();
   for (; io.bells_sounded < io.screen.bells(); ++io.bells_sounded)
     io.env.console->Bell();
   if (io.painted_version == io.screen.version()) return;

@@ -1,5 +1,5 @@
-// The door I/O layer for one run: its three records, the local screen and
-// the host it runs on. Every operation of the layer takes it first.
+// The door I/O layer for one run: its three records, the caller's line, the
+// local screen and the host it runs on. It is the run's composition root.
 #ifndef ZORPY_IO_LAYER_H_
 #define ZORPY_IO_LAYER_H_
 
@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/env.h"
+#include "io/caller_line.h"
 #include "io/local_console.h"
 #include "io/records.h"
 
@@ -15,29 +16,25 @@ namespace zorpy {
 
 struct Layer {
   explicit Layer(const Env& host) : env(host) {}
+  Layer(const Layer&) = delete;
+  Layer& operator=(const Layer&) = delete;
 
   Env env;
   CallerInfo info;
   DoorSettings settings;
   DoorState state;
+  CallerLine line{env.line, info, settings, state};
   LocalConsole screen;
   int bells_sounded = 0;  // local bells already passed to the console device
   uint64_t painted_version = ~uint64_t{0};  // the screen as last painted
-  std::string caller_utf8;  // room for the caller's bytes turned into UTF-8
   // A byte read from the caller after the start of a UTF-8 character that it
   // does not continue: the next key.
   std::optional<uint8_t> held_remote_byte;
-
-  // A caller is on the line (BaudRate is not 0).
-  bool Remote() const { return info.BaudRate != 0; }
 };
 
 // Shows the local screen on the sysop's terminal and writes out the caller's
 // queued bytes; done before every wait.
 void PrepareToWait(Layer& io);
-
-// Writes out what is queued for a caller whose carrier is still there.
-void WriteOutToCaller(Layer& io);
 
 // Pauses for `ms` milliseconds after PrepareToWait.
 void Pause(Layer& io, int ms);

@@ -59,7 +59,7 @@ TEST_F(SerialLinkTest, ALineThatDoesNotAnswerLeavesLastError2AndTheDoorGoesOn) {
   ASSERT_FALSE(host.console.screens.empty());
   EXPECT_EQ(PaintedStatusRows().front(),
             PadRight(" Initializing Fossil Communications Driver... ", 80));
-  EXPECT_TRUE(io.Remote());
+  EXPECT_TRUE(io.line.OnLine());
   Say(io, "still sent");
   EXPECT_EQ(host.line.sent, "still sent");
 }
