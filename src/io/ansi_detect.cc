@@ -21,8 +21,6 @@ constexpr std::string_view kUtf8Probe = "\r\xe2\xa0\xbf\x1b[6n";
 // to `take` until it returns true; false when the bound runs out first.
 template <typename Take>
 bool AwaitAnswer(Layer& io, Take take) {
-  bool slicing = io.settings.TimeSlicing;
-  io.settings.TimeSlicing = false;
   bool done = false;
   for (int poll = 0; poll <= io.settings.AnsiPollLimit && !done; ++poll) {
     if (!KeyWaiting(io)) {
@@ -32,7 +30,6 @@ bool AwaitAnswer(Layer& io, Take take) {
     uint8_t key = PollKey(io);
     if (key != 0) done = take(key);
   }
-  io.settings.TimeSlicing = slicing;
   return done;
 }
 

@@ -17,10 +17,6 @@ constexpr std::string_view kForegroundText[16] = {
 constexpr std::string_view kBackgroundText[8] = {"40", "44", "42", "46",
                                                  "41", "45", "43", "47"};
 
-bool SendsToCaller(const Layer& io) {
-  return io.settings.RemoteOutput && io.line.Live();
-}
-
 void SetColorAnsi(Layer& io, uint8_t number) {
   DoorState& state = io.state;
   std::string sequence = {kEsc, '['};
@@ -49,33 +45,34 @@ void SetColorAvatar(Layer& io, uint8_t number) {
   io.screen.attribute = static_cast<uint8_t>(number + blink);
 }
 
+bool ReachesSysop(const Layer& io, To to) {
+  return to == To::kBoth && io.settings.LocalEcho;
+}
+
+bool ReachesCaller(const Layer& io) {
+  return io.settings.RemoteOutput && io.line.Live();
+}
+
 }  // namespace
 
-void OutText(Layer& io, std::string_view text) {
+void OutText(Layer& io, std::string_view text, To to) {
   if (!ReadyCheck(io)) return;
-  if (io.settings.LocalEcho) {
+  if (ReachesSysop(io, to)) {
     bool bell = io.settings.LocalBell;
     for (char c : text) {
       if (static_cast<uint8_t>(c) != kBel || bell) io.screen.Write(static_cast<uint8_t>(c));
     }
   }
-  if (SendsToCaller(io)) io.line.Send(text);
+  if (ReachesCaller(io)) io.line.Send(text);
 }
 
-void OutLine(Layer& io, std::string_view text, int lines) {
-  OutText(io, text);
+void OutLine(Layer& io, std::string_view text, int lines, To to) {
+  OutText(io, text, to);
   if (io.state.LastError == kNotOpen) return;
   for (int i = 0; i < lines; ++i) {
-    if (io.settings.LocalEcho) io.screen.Write("\r\n");
-    if (SendsToCaller(io)) io.line.Send("\r\n");
+    if (ReachesSysop(io, to)) io.screen.Write("\r\n");
+    if (ReachesCaller(io)) io.line.Send("\r\n");
   }
-}
-
-void OutRemote(Layer& io, std::string_view text, int lines) {
-  bool echo = io.settings.LocalEcho;
-  io.settings.LocalEcho = false;
-  OutLine(io, text, lines);
-  io.settings.LocalEcho = echo;
 }
 
 void ClearScreen(Layer& io) {

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "host/fake_host.h"
+#include "io/ansi_detect.h"
+#include "io/console_output.h"
 #include "io/open_link.h"
+#include "io/program_end.h"
 
 namespace zorpy {
 namespace {
@@ -65,6 +68,36 @@ TEST_F(KeyInputTest, PollKeyMakesOnePassAndClearsTheIdleCount) {
   EXPECT_TRUE(io.settings.WaitForKey);
   host.console.Type("a");
   EXPECT_EQ(PollKey(io), 'a');
+}
+
+TEST(KeyInputModesTest, ARunEndedInsideOneCallLeavesEverySettingAsItWas) {
+  struct Case {
+    const char* what;
+    void (*call)(Layer&);
+    bool ends_the_run;
+  } cases[] = {
+      {"a poll", [](Layer& io) { PollKey(io); }, true},
+      {"the wait for the terminal's answer", [](Layer& io) { DetectAnsi(io); }, true},
+      {"output to the caller alone", [](Layer& io) { OutRemote(io, "x", 1); }, false},
+  };
+  for (const Case& c : cases) {
+    FakeHost other;
+    Layer layer(other.env());
+    layer.info.BaudRate = 2400;
+    layer.info.TimeLeft = 3600;
+    OpenLink(layer, 0);
+    other.line.DropCarrierAt(other.clock.now_ms());
+    bool ended = false;
+    try {
+      c.call(layer);
+    } catch (const ProgramEnd&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.ends_the_run) << c.what;
+    EXPECT_TRUE(layer.settings.WaitForKey) << c.what;
+    EXPECT_TRUE(layer.settings.TimeSlicing) << c.what;
+    EXPECT_TRUE(layer.settings.LocalEcho) << c.what;
+  }
 }
 
 TEST_F(KeyInputTest, PurgeDropsWhatWasTypedAheadOnBothSides) {
