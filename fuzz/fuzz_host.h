@@ -39,7 +39,7 @@ struct FuzzHost {
     static PosixFiles files(Node().path());
     return files;
   }
-  Env env() { return Env{&clock, &NodeFiles(), &line, &console, &speaker}; }
+  Env env() { return Env{&clock, &NodeFiles(), &line, &console, &speaker, nullptr, &clock}; }
 };
 
 // Opens the layer for a caller on the line in `emulation`, with the status

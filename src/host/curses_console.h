@@ -71,7 +71,7 @@ class CursesConsole : public ConsoleDevice {
   void Report(std::string_view line) override;
   void Restore() override;
 
-  // The descriptor the sysop's keys arrive on, for the clock's wait; -1 when
+  // The descriptor the sysop's keys arrive on, for the input wait; -1 when
   // there are none. It may change after SetRemote and the first paint.
   int input_fd() const;
   // The sysop's terminal while the console uses it, for the speaker; -1

@@ -23,10 +23,7 @@ template <typename Take>
 bool AwaitAnswer(Layer& io, Take take) {
   bool done = false;
   for (int poll = 0; poll <= io.settings.AnsiPollLimit && !done; ++poll) {
-    if (!KeyWaiting(io)) {
-      PrepareToWait(io);
-      io.env.clock->WaitForInput(kPollWaitMs);
-    }
+    if (!KeyWaiting(io)) AwaitInput(io, kPollWaitMs);
     uint8_t key = PollKey(io);
     if (key != 0) done = take(key);
   }

@@ -30,8 +30,7 @@ bool AwaitRemoteByte(Layer& io, int timeout_ms) {
   while (!io.line.Poll().data_waiting) {
     int64_t left = until - io.env.clock->MonotonicMs();
     if (left <= 0) return false;
-    PrepareToWait(io);
-    io.env.clock->WaitForInput(static_cast<int>(left));
+    AwaitInput(io, static_cast<int>(left));
   }
   return true;
 }

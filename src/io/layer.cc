@@ -17,6 +17,11 @@ void Pause(Layer& io, int ms) {
   io.env.clock->Sleep(ms);
 }
 
+void AwaitInput(Layer& io, int timeout_ms) {
+  PrepareToWait(io);
+  io.env.input->WaitForInput(timeout_ms);
+}
+
 int32_t ElapsedClock(Layer& io) {
   return static_cast<int32_t>(io.env.clock->MonotonicMs() / 1000);
 }

@@ -39,6 +39,10 @@ void PrepareToWait(Layer& io);
 // Pauses for `ms` milliseconds after PrepareToWait.
 void Pause(Layer& io, int ms);
 
+// Waits after PrepareToWait until an input may be ready, for `timeout_ms`
+// at most.
+void AwaitInput(Layer& io, int timeout_ms);
+
 // Whole seconds of the monotonic clock, which the guards count time in.
 int32_t ElapsedClock(Layer& io);
 

@@ -340,7 +340,7 @@ TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
         FakeLine line(&clock);
         FakeSpeaker speaker;
         PosixFiles files(dir.path());
-        Layer layer(Env{&clock, &files, &line, &console, &speaker});
+        Layer layer(Env{&clock, &files, &line, &console, &speaker, nullptr, &clock});
         FakeWallLog node_log(layer);
         try {
           for (int save = 0; save < kSavesEach; ++save)
