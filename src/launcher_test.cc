@@ -1,7 +1,8 @@
 // The launcher zorpy-node with the real door beside it, as a board with one
 // directory per node runs it: the node directories linked to one shared
-// wall, visits on two nodes at once, links renewed, and its answers to wrong
-// arguments and to files of the node's own.
+// wall, visits on two nodes at once, links renewed, one door per node
+// directory, and its answers to wrong arguments and to files of the node's
+// own.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -297,6 +298,33 @@ TEST_F(LauncherTest, AFileOfTheNodesOwnStopsItBeforeItChangesAnything) {
     }
     EXPECT_EQ(root.List("wall dir"), Names{}) << "the door did not run";
   }
+}
+
+TEST_F(LauncherTest, ASecondLauncherInANodeDirectoryInUseIsRefusedAndChangesNothing) {
+  root.Write("node 1/DORINFO2.DEF", DropFile(kJaneDoe));
+  root.Write("node 1/DORINFO3.DEF", DropFile(kJohnRoe));
+  DoorProcess first(ZORPY_LAUNCHER, root.path(), {"wall dir", "node 1/DORINFO2.DEF"});
+  ASSERT_TRUE(first.ReadUntil("\x1b[6n", kPromptTimeoutMs));
+  const Names before = Everything();
+  {
+    DoorProcess second(ZORPY_LAUNCHER, root.path(), {"wall dir", "node 1/DORINFO3.DEF"},
+                       ErrorsOnLine());
+    EXPECT_EQ(second.WaitForExit(kPromptTimeoutMs), 1);
+    const std::string& said = second.received();
+    EXPECT_EQ(Count(said, "\n"), 1u) << said;
+    EXPECT_NE(said.find("already running"), std::string::npos) << said;
+  }
+  EXPECT_EQ(Everything(), before);
+  EXPECT_EQ(LinkTarget("node 1/DORINFO1.DEF"), "DORINFO2.DEF") << "still the first caller's";
+  first.HangUp();
+  EXPECT_EQ(first.WaitForExit(kPromptTimeoutMs), 0);
+
+  // Once the first visit is over, the next one renews the link.
+  DoorProcess next(ZORPY_LAUNCHER, root.path(), {"wall dir", "node 1/DORINFO3.DEF"});
+  ASSERT_TRUE(next.ReadUntil("\x1b[6n", kPromptTimeoutMs));
+  EXPECT_EQ(LinkTarget("node 1/DORINFO1.DEF"), "DORINFO3.DEF");
+  next.HangUp();
+  EXPECT_EQ(next.WaitForExit(kPromptTimeoutMs), 0);
 }
 
 }  // namespace

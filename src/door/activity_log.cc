@@ -1,7 +1,5 @@
 #include "door/activity_log.h"
 
-#include <cerrno>
-
 #include "door/date_text.h"
 #include "io/credit_line.h"
 #include "io/file_failure.h"
@@ -25,19 +23,12 @@ void ActivityLog::OpenOrFail(OpenMode mode) {
 }
 
 void ActivityLog::Open() {
-  Files& files = *io_.env.files;
-  int probe = -1;
-  int error = files.Open(kLogName, OpenMode::kRead, &probe);
-  if (error == 0) files.Close(probe);
-  if (error != 0 && error != ENOENT) {
-    // There but unreadable: made afresh, as the door always has.
-    OpenOrFail(OpenMode::kCreate);
-    WriteHeader();
-    return;
-  }
-  // An empty log is one another node has just made, or one whose header a
-  // full disk kept out: whoever holds the lock and finds it empty writes the
+  // Made afresh only when missing or empty: a log the door may append to but
+  // not read (one shared by the nodes, say) keeps every node's history. An
+  // empty log is one another node has just made, or one whose header a full
+  // disk kept out: whoever holds the lock and finds it empty writes the
   // header, once.
+  Files& files = *io_.env.files;
   OpenOrFail(OpenMode::kCreateAppend);
   if (int lock_error = files.Lock(handle_); lock_error != 0)
     FailFileOperation(io_, kLogName, FileOp::kOpen, lock_error);

@@ -1,6 +1,7 @@
 // ZORPY1.LOG, the activity log the sysop reads: created with its header when
-// missing, appended a whole line per write (so lines from several nodes never
-// interleave), and kept open for the run. Any failure ends the run at once.
+// missing or empty, else only appended to (readable or not), a whole line
+// per write (so lines from several nodes never interleave), and kept open
+// for the run. Any failure ends the run at once.
 #ifndef ZORPY_DOOR_ACTIVITY_LOG_H_
 #define ZORPY_DOOR_ACTIVITY_LOG_H_
 
@@ -19,7 +20,7 @@ class ActivityLog : public WallLog {
   explicit ActivityLog(Layer& io) : io_(io) {}
   ~ActivityLog() override;
 
-  // Opens the log for appending, creating it with its header when missing.
+  // Opens the log for appending, with its header when missing or empty.
   void Open();
   // Opens the existing log for appending again after Close.
   void Reopen();

@@ -11,6 +11,7 @@
 #include "io/open_link.h"
 #include "io/program_end.h"
 #include "io/text.h"
+#include "wall/one_liner_files.h"
 
 namespace zorpy {
 
@@ -63,6 +64,7 @@ void StartDoor(Door& door) {
   Layer& io = door.io;
   DoorInit(io);
   io.settings.Charset = door.Charset;
+  FinishCutShortSaves(io);
   door.log.Open();
   ReadDropFile(io, "");
   if (io.state.LastError == kFileNotFound) DropFileError(door);

@@ -82,7 +82,7 @@ TEST_F(DoorTest, AnEndedLocalKeyboardEndsTheVisitLikeALostCarrier) {
   EXPECT_TRUE(host.console.EverShowed("* Lost Carrier!"));
 }
 
-TEST_F(DoorTest, AnExistingLogIsAppendedToAndAnUnreadableOneMadeAfresh) {
+TEST_F(DoorTest, AnExistingLogIsAppendedTo) {
   DropFile("0", "1");
   host.dir.Write("zorpy1.log", "old\r\n");  // found ignoring case
   Layer io(host.env());
@@ -90,15 +90,6 @@ TEST_F(DoorTest, AnExistingLogIsAppendedToAndAnUnreadableOneMadeAfresh) {
   StartDoor(door);
   EXPECT_EQ(host.dir.Read("zorpy1.log"),
             "old\r\nZoRpY/*/oNE  * Fired Up by Jane Doe in LoCaL mOdE at 21:15..\r\n");
-
-  FakeHost other;
-  other.dir.Write("DORINFO1.DEF", host.dir.Read("DORINFO1.DEF"));
-  other.dir.Write("ZORPY1.LOG", "old\r\n");
-  other.files.Fail(FileCall::kOpen, "ZORPY1.LOG", EACCES);
-  Layer io2(other.env());
-  Door door2(io2);
-  StartDoor(door2);
-  EXPECT_TRUE(other.dir.Read("ZORPY1.LOG").starts_with(kStars));
 }
 
 TEST_F(DoorTest, AnEmptyLogGetsItsHeader) {

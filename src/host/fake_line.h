@@ -6,9 +6,11 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/fake_clock.h"
@@ -38,6 +40,9 @@ class FakeLine : public Line {
   void Drain() override { Note("drain"); }
   void Purge() override;
   void Release() override { Note("release"); }
+  void SetWaitCheck(std::function<bool()> keep_waiting) override {
+    wait_check = std::move(keep_waiting);
+  }
 
   bool answers = true;
   std::string identity = "fake line";
@@ -47,6 +52,7 @@ class FakeLine : public Line {
   std::vector<int64_t> event_ms;    // the virtual time of each event
   int write_outs = 0;
   int status_calls = 0;  // DataWaiting and CarrierPresent
+  std::function<bool()> wait_check;  // as the door set it
 
  private:
   void Note(std::string event);

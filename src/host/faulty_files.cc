@@ -88,6 +88,16 @@ int FaultyFiles::Lock(int handle) {
   return files_->Lock(handle);
 }
 
+// Counted and failed as Lock: to the door both take the same lock.
+int FaultyFiles::TryLock(int handle) {
+  if (int error = Check(FileCall::kLock, NameOf(handle))) return error;
+  return files_->TryLock(handle);
+}
+
+int FaultyFiles::SameFile(int handle, std::string_view name, bool* same) {
+  return files_->SameFile(handle, name, same);
+}
+
 int FaultyFiles::Close(int handle) {
   int error = Check(FileCall::kClose, NameOf(handle));
   names_.erase(handle);
@@ -117,6 +127,10 @@ int FaultyFiles::Rename(std::string_view from, std::string_view to) {
   if (int error = Check(FileCall::kRename, from, to)) return error;
   return files_->Rename(from, to);
 }
+
+int FaultyFiles::RemoveTemps(std::string_view path) { return files_->RemoveTemps(path); }
+
+int FaultyFiles::SyncDirectory(std::string_view path) { return files_->SyncDirectory(path); }
 
 int FaultyFiles::Remove(std::string_view path) {
   if (int error = Check(FileCall::kRemove, path)) return error;

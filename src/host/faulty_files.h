@@ -55,12 +55,16 @@ class FaultyFiles : public Files {
   int Size(int handle, int64_t* size) override;
   int Seek(int handle, int64_t offset) override;
   int Lock(int handle) override;
+  int TryLock(int handle) override;
+  int SameFile(int handle, std::string_view name, bool* same) override;
   int Close(int handle) override;
   int Resolve(std::string_view name, std::string* path) override;
   int CreateTemp(std::string_view path, std::string* temp_path,
                  int* handle) override;
+  int RemoveTemps(std::string_view path) override;
   int Sync(int handle) override;
   int Rename(std::string_view from, std::string_view to) override;
+  int SyncDirectory(std::string_view path) override;
   int Remove(std::string_view path) override;
 
  private:

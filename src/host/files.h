@@ -35,6 +35,11 @@ class Files {
   virtual int Seek(int handle, int64_t offset) = 0;
   // Waits for an exclusive advisory lock on the open file, held until Close.
   virtual int Lock(int handle) = 0;
+  // As Lock without waiting: EWOULDBLOCK while another holds the lock.
+  virtual int TryLock(int handle) = 0;
+  // Whether `name` (as Open finds it) still names the open file: the same
+  // device and inode. A name that is gone is not the file.
+  virtual int SameFile(int handle, std::string_view name, bool* same) = 0;
   virtual int Close(int handle) = 0;
 
   // For replacing a file in one step (write a temporary file, Sync, Close,
@@ -45,14 +50,23 @@ class Files {
   // target does not exist yet.
   virtual int Resolve(std::string_view name, std::string* path) = 0;
   // A new, empty file open for writing beside `path` (in the same directory,
-  // so that renaming it onto `path` is atomic), under a unique name that
-  // holds path's file name; made with mode 0666 less the umask.
+  // so that renaming it onto `path` is atomic), under a unique, unpredictable
+  // name that holds path's file name. It gets the mode of the file at `path`
+  // (and its owner and group where it may), else 0666 less the umask. A file
+  // at `path` that is read-only, or that the door may not write, is refused
+  // with EACCES.
   virtual int CreateTemp(std::string_view path, std::string* temp_path,
                          int* handle) = 0;
+  // Removes every temporary file CreateTemp made for `path` that is still
+  // there, as a crashed run leaves them.
+  virtual int RemoveTemps(std::string_view path) = 0;
   // Writes the open file's data through to the disk.
   virtual int Sync(int handle) = 0;
   // Puts `from` in the place of `to` in one step.
   virtual int Rename(std::string_view from, std::string_view to) = 0;
+  // Writes the directory that holds `path` through to the disk, so that the
+  // renames done in it last.
+  virtual int SyncDirectory(std::string_view path) = 0;
   virtual int Remove(std::string_view path) = 0;
 };
 

@@ -6,6 +6,7 @@
 #define ZORPY_HOST_LINE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -38,6 +39,12 @@ class Line {
   virtual void Purge() = 0;
   // Writes out the queue and gives the line back as it was found.
   virtual void Release() = 0;
+
+  // Asked between the steps (a second at most) of every wait for the caller
+  // to take bytes: when it answers false the wait ends and what is still
+  // queued is dropped, the carrier kept. Unset, only a lost carrier or a
+  // hang-up signal ends such a wait.
+  virtual void SetWaitCheck(std::function<bool()> keep_waiting) = 0;
 };
 
 }  // namespace zorpy

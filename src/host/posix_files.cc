@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <vector>
 
 namespace zorpy {
@@ -103,16 +106,25 @@ int PosixFiles::Open(std::string_view name, OpenMode mode, int* handle) {
       flags |= O_WRONLY | O_CREAT | O_TRUNC;
       break;
   }
+  // Without waiting: a FIFO or a device could hold the open (or a read)
+  // forever.
   std::string path = Find(name);
-  int fd = Retry([&] { return openat(root_, path.c_str(), flags, 0666); });
+  int fd = Retry([&] { return openat(root_, path.c_str(), flags | O_NONBLOCK, 0666); });
   if (fd < 0) return errno;
   if (mode == OpenMode::kRead) {
-    // A directory opens for reading but is no file to read.
+    // Only a regular file is read: a directory is none, and a FIFO, a device
+    // or a socket counts as no file at all.
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    int error = fstat(fd, &st) != 0 ? errno
+                : S_ISDIR(st.st_mode) ? EISDIR
+                : !S_ISREG(st.st_mode) ? ENOENT
+                                       : 0;
+    if (error != 0) {
       close(fd);
-      return EISDIR;
+      return error;
     }
+  } else {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // writes may wait
   }
   *handle = fd;
   return 0;
@@ -166,6 +178,24 @@ int PosixFiles::Lock(int handle) {
   return Retry([&] { return flock(handle, LOCK_EX); }) == 0 ? 0 : errno;
 }
 
+int PosixFiles::TryLock(int handle) {
+  return Retry([&] { return flock(handle, LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
+}
+
+int PosixFiles::SameFile(int handle, std::string_view name, bool* same) {
+  if (root_ < 0) return root_error_;
+  struct stat open_st, named_st;
+  if (fstat(handle, &open_st) != 0) return errno;
+  std::string path = Find(name);
+  if (fstatat(root_, path.c_str(), &named_st, 0) != 0) {
+    if (errno != ENOENT) return errno;
+    *same = false;
+    return 0;
+  }
+  *same = open_st.st_dev == named_st.st_dev && open_st.st_ino == named_st.st_ino;
+  return 0;
+}
+
 int PosixFiles::Close(int handle) {
   // On Linux the descriptor is gone even when close is interrupted.
   if (close(handle) != 0 && errno != EINTR) return errno;
@@ -193,19 +223,55 @@ int PosixFiles::Resolve(std::string_view name, std::string* path) {
   return ELOOP;
 }
 
+namespace {
+
+// ".NAME." random ".tmp": hidden, and never the same twice, also where every
+// run of the door gets the same process id.
+std::string TempPrefix(std::string_view base) { return "." + std::string(base) + "."; }
+constexpr std::string_view kTempSuffix = ".tmp";
+
+std::string RandomHex() {
+  unsigned char bytes[8] = {};
+  if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+    struct timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    uint64_t mixed = static_cast<uint64_t>(now.tv_nsec) * 0x9e3779b97f4a7c15u ^
+                     static_cast<uint64_t>(getpid());
+    for (unsigned char& b : bytes) b = static_cast<unsigned char>(mixed >>= 8);
+  }
+  static const char kDigits[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char b : bytes) (hex += kDigits[b >> 4]) += kDigits[b & 15];
+  return hex;
+}
+
+}  // namespace
+
 int PosixFiles::CreateTemp(std::string_view path, std::string* temp_path,
                            int* handle) {
   if (root_ < 0) return root_error_;
   std::string directory = DirectoryOf(path);
   std::string base(path.substr(directory.size()));
+  // The file being replaced keeps its mode and, where the door may set
+  // them, its owner and group; a read-only one is the sysop's to keep.
+  std::string target(path);
+  struct stat st;
+  bool replacing = fstatat(root_, target.c_str(), &st, 0) == 0;
+  if (replacing && ((st.st_mode & 0222) == 0 ||
+                    faccessat(root_, target.c_str(), W_OK, AT_EACCESS) != 0))
+    return EACCES;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    std::string name = directory + "." + base + "." + std::to_string(getpid()) +
-                       "." + std::to_string(++temp_count_) + ".tmp";
+    std::string name =
+        directory + TempPrefix(base) + RandomHex() + std::string(kTempSuffix);
     int fd = Retry([&] {
       return openat(root_, name.c_str(),
                     O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     });
     if (fd >= 0) {
+      if (replacing) {
+        if (fchown(fd, st.st_uid, st.st_gid) != 0) (void)!fchown(fd, -1, st.st_gid);
+        fchmod(fd, st.st_mode & 07777);
+      }
       *temp_path = name;
       *handle = fd;
       return 0;
@@ -213,6 +279,48 @@ int PosixFiles::CreateTemp(std::string_view path, std::string* temp_path,
     if (errno != EEXIST) return errno;
   }
   return EEXIST;
+}
+
+int PosixFiles::RemoveTemps(std::string_view path) {
+  if (root_ < 0) return root_error_;
+  std::string directory = DirectoryOf(path);
+  std::string prefix = TempPrefix(path.substr(directory.size()));
+  int fd = openat(root_, directory.empty() ? "." : directory.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  DIR* dir = fdopendir(fd);
+  if (!dir) {
+    int error = errno;
+    close(fd);
+    return error;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.size() > prefix.size() + kTempSuffix.size() && name.starts_with(prefix) &&
+        name.ends_with(kTempSuffix))
+      stale.emplace_back(name);
+  }
+  closedir(dir);
+  int result = 0;
+  for (const std::string& name : stale) {
+    if (unlinkat(root_, (directory + name).c_str(), 0) != 0 && errno != ENOENT)
+      result = errno;
+  }
+  return result;
+}
+
+int PosixFiles::SyncDirectory(std::string_view path) {
+  if (root_ < 0) return root_error_;
+  std::string directory = DirectoryOf(path);
+  int fd = Retry([&] {
+    return openat(root_, directory.empty() ? "." : directory.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  });
+  if (fd < 0) return errno;
+  int result = Retry([&] { return fsync(fd); }) == 0 ? 0 : errno;
+  close(fd);
+  return result;
 }
 
 int PosixFiles::Sync(int handle) {

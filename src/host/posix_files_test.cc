@@ -308,5 +308,69 @@ TEST(PosixFilesTest, LockIsExclusiveUntilClose) {
   close(other);
 }
 
+TEST(PosixFilesTest, TryLockFailsWhileHeldAndSameFileSeesAReplacedLockFile) {
+  TempDir dir;
+  PosixFiles files(dir.path());
+  int handle = -1;
+  ASSERT_EQ(files.Open("ZORPY1.LCK", OpenMode::kCreateAppend, &handle), 0);
+  int other = open((dir.path() + "/ZORPY1.LCK").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(other, 0);
+  ASSERT_EQ(flock(other, LOCK_EX), 0);
+  EXPECT_EQ(files.TryLock(handle), EWOULDBLOCK);
+  close(other);
+  EXPECT_EQ(files.TryLock(handle), 0);
+
+  bool same = false;
+  EXPECT_EQ(files.SameFile(handle, "ZORPY1.LCK", &same), 0);
+  EXPECT_TRUE(same);
+  fs::remove(dir.path() + "/ZORPY1.LCK");
+  EXPECT_EQ(files.SameFile(handle, "ZORPY1.LCK", &same), 0);
+  EXPECT_FALSE(same) << "deleted";
+  dir.Write("ZORPY1.LCK", "");
+  EXPECT_EQ(files.SameFile(handle, "ZORPY1.LCK", &same), 0);
+  EXPECT_FALSE(same) << "made anew";
+  EXPECT_EQ(files.Close(handle), 0);
+}
+
+TEST(PosixFilesTest, OnlyRegularFilesAreReadAndNothingWaitsToOpen) {
+  TempDir dir;
+  ASSERT_EQ(mkfifo((dir.path() + "/FIFO").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", (dir.path() + "/ZERO").c_str()), 0);
+  fs::create_directory(dir.path() + "/DIR");
+  PosixFiles files(dir.path());
+  int handle = -1;
+  EXPECT_EQ(files.Open("FIFO", OpenMode::kRead, &handle), ENOENT);
+  EXPECT_EQ(files.Open("ZERO", OpenMode::kRead, &handle), ENOENT);
+  EXPECT_EQ(files.Open("DIR", OpenMode::kRead, &handle), EISDIR);
+  // A FIFO nobody reads is refused at once instead of holding the open.
+  EXPECT_EQ(files.Open("FIFO", OpenMode::kAppend, &handle), ENXIO);
+}
+
+TEST(PosixFilesTest, TempFilesTakeTheTargetsModeRefuseReadOnlyOnesAndAreCleared) {
+  TempDir dir;
+  dir.Write("KEPT", "old");
+  ASSERT_EQ(chmod((dir.path() + "/KEPT").c_str(), 0640), 0);
+  dir.Write("RO", "old");
+  ASSERT_EQ(chmod((dir.path() + "/RO").c_str(), 0444), 0);
+  dir.Write("OTHER", "");
+  PosixFiles files(dir.path());
+  std::string temp, second;
+  int handle = -1, other = -1;
+  EXPECT_EQ(files.CreateTemp("RO", &temp, &handle), EACCES);
+  ASSERT_EQ(files.CreateTemp("KEPT", &temp, &handle), 0);
+  ASSERT_EQ(files.CreateTemp("KEPT", &second, &other), 0);
+  EXPECT_NE(temp, second);
+  EXPECT_EQ(fs::status(dir.path() + "/" + temp).permissions(), fs::perms(0640));
+  EXPECT_EQ(files.Close(handle), 0);
+  EXPECT_EQ(files.Close(other), 0);
+  ASSERT_EQ(files.CreateTemp("OTHER", &temp, &handle), 0);
+  EXPECT_EQ(files.Close(handle), 0);
+
+  EXPECT_EQ(files.RemoveTemps("KEPT"), 0);
+  EXPECT_EQ(dir.List().size(), 4u) << "only OTHER's temporary file is left";
+  EXPECT_TRUE(dir.Exists(temp));
+  EXPECT_EQ(files.SyncDirectory("KEPT"), 0);
+}
+
 }  // namespace
 }  // namespace zorpy

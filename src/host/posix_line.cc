@@ -81,6 +81,16 @@ bool PosixLine::Initialise() {
     identity_ = "POSIX line driver: pipe";
   }
 
+  // Written without blocking on every kind of line, so that no write can
+  // hold the door while the caller takes nothing; the flags are the board's
+  // again when the line is given back.
+  if (!out_socket_) {
+    int flags = fcntl(out_fd_, F_GETFL);
+    if (flags != -1 && (flags & O_NONBLOCK) == 0 &&
+        fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK) == 0)
+      out_flags_ = flags;
+  }
+
   initialised_ = true;
   carrier_ = true;
   return true;
@@ -111,6 +121,8 @@ void PosixLine::MakeRaw(int fd) {
 void PosixLine::RestoreTerminals() {
   for (const SavedTerminal& saved : saved_) tcsetattr(saved.fd, TCSANOW, &saved.settings);
   saved_.clear();
+  if (out_flags_ != -1) fcntl(out_fd_, F_SETFL, out_flags_);
+  out_flags_ = -1;
 }
 
 void PosixLine::Transmit(std::string_view bytes) {
@@ -124,29 +136,32 @@ void PosixLine::WriteOut() {
   while (done < out_.size() && InUse() && carrier_ && !output_closed_) {
     const char* from = out_.data() + done;
     size_t size = out_.size() - done;
-    // A socket is written without blocking, so that a signal always gets a
-    // look in while the caller is slow to take the bytes.
+    // Never blocks (a socket by its flag, anything else by O_NONBLOCK), so a
+    // signal always gets a look in while the caller is slow to take the bytes.
     ssize_t n = out_socket_ ? send(out_fd_, from, size, MSG_NOSIGNAL | MSG_DONTWAIT)
                             : write(out_fd_, from, size);
+    int error = n < 0 ? errno : 0;
+    // A hang-up is seen after every write, whole, partial or interrupted.
+    if (!NoHangup()) break;
     if (n > 0) {
       done += static_cast<size_t>(n);
-    } else if (n < 0 && errno == EINTR) {
-      if (HangupSignalled()) LoseCarrier();
-    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      WaitForRoom();
-    } else {
+    } else if (n < 0 && (error == EAGAIN || error == EWOULDBLOCK)) {
+      if (!WaitForRoom()) break;
+    } else if (!(n < 0 && error == EINTR)) {
       LoseCarrier();
     }
   }
   out_.clear();
 }
 
+bool PosixLine::NoHangup() {
+  if (HangupSignalled()) LoseCarrier();
+  return carrier_;
+}
+
 bool PosixLine::WaitForRoom() {
   for (;;) {
-    if (HangupSignalled()) {
-      LoseCarrier();
-      return false;
-    }
+    if (!KeepWaiting()) return false;
     struct pollfd room = {out_fd_, POLLOUT, 0};
     int n = poll(&room, 1, 1000);
     if (n > 0) {
@@ -242,29 +257,30 @@ void PosixLine::Drain() {
   WriteOut();
   if (!carrier_) return;
   if (kind_ == Kind::kTty && isatty(out_fd_) == 1) {
-    while (tcdrain(out_fd_) != 0 && errno == EINTR && !HangupSignalled()) {
-    }
+    WaitForSendQueue(-1);  // a serial line's own speed bounds it
   } else if (out_socket_) {
-    WaitForSendQueue();
+    WaitForSendQueue(kSocketDrainMs);
   }
 }
 
-// Waits, bounded, until the socket has sent (and, for a stream to another
-// host, had acknowledged) everything, or the caller is gone.
-void PosixLine::WaitForSendQueue() {
-#if defined(SIOCOUTQ)
-  int64_t until = NowMs() + kSocketDrainMs;
+// Waits until the terminal or the socket has sent (and, for a stream to
+// another host, had acknowledged) everything, or the caller is gone, or the
+// wait check ends the wait.
+void PosixLine::WaitForSendQueue(int64_t bound_ms) {
+#if defined(TIOCOUTQ)
+  int64_t until = NowMs() + bound_ms;
   for (;;) {
     int queued = 0;
-    if (ioctl(out_fd_, SIOCOUTQ, &queued) != 0 || queued <= 0) return;
-    int error = 0;
-    socklen_t size = sizeof error;
-    if (getsockopt(out_fd_, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0 ||
-        HangupSignalled()) {
-      LoseCarrier();
-      return;
+    if (ioctl(out_fd_, TIOCOUTQ, &queued) != 0 || queued <= 0) return;
+    if (out_socket_) {
+      int error = 0;
+      socklen_t size = sizeof error;
+      if (getsockopt(out_fd_, SOL_SOCKET, SO_ERROR, &error, &size) != 0 || error != 0) {
+        LoseCarrier();
+        return;
+      }
     }
-    if (NowMs() >= until) return;
+    if (!KeepWaiting() || (bound_ms >= 0 && NowMs() >= until)) return;
     poll(nullptr, 0, kDrainStepMs);
   }
 #endif

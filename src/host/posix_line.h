@@ -11,8 +11,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/line.h"
@@ -42,6 +44,9 @@ class PosixLine : public Line {
   void Drain() override;
   void Purge() override;
   void Release() override;
+  void SetWaitCheck(std::function<bool()> keep_waiting) override {
+    keep_waiting_ = std::move(keep_waiting);
+  }
 
   // The descriptor a wait for the caller's bytes is to wake for: -1 before
   // Initialise, after Release, once the caller is gone and while bytes are
@@ -62,11 +67,17 @@ class PosixLine : public Line {
   // waiting; an end of file, a hang-up or a read error loses the carrier.
   void Fill();
   bool Buffered() const { return in_pos_ < in_.size(); }
-  // Waits until the output descriptor takes more; false when the carrier went.
+  // Waits, in steps of a second at most, until the output descriptor takes
+  // more; false when the carrier went or the wait check ended the wait.
   bool WaitForRoom();
+  // False, with the carrier lost, once a hang-up signal has come.
+  bool NoHangup();
+  bool KeepWaiting() { return NoHangup() && (!keep_waiting_ || keep_waiting_()); }
   void LoseCarrier();
   void CloseOutput();
-  void WaitForSendQueue();
+  // Waits until the output queue has left, for at most `bound_ms` when it
+  // is not negative.
+  void WaitForSendQueue(int64_t bound_ms);
 
   int in_fd_;
   int out_fd_;
@@ -81,6 +92,8 @@ class PosixLine : public Line {
   int modem_fd_ = -1;  // a terminal whose DCD line is the carrier
   std::string identity_ = "POSIX line driver";
   std::vector<SavedTerminal> saved_;
+  int out_flags_ = -1;  // the output descriptor's own flags, made non-blocking
+  std::function<bool()> keep_waiting_;
   std::string out_;  // queued for the caller
   std::string in_;   // received, not yet taken from in_pos_ on
   size_t in_pos_ = 0;

@@ -96,6 +96,27 @@ TEST(PosixLineTest, OutputWaitsForTheWriteOutAndForRoomOnANonBlockingSocket) {
   EXPECT_TRUE(line.CarrierPresent());
 }
 
+TEST(PosixLineTest, ACallerWhoTakesNothingHoldsAWriteOnlyUntilTheWaitCheckSaysStop) {
+  for (LineKind kind : {LineKind::kSocket, LineKind::kPty, LineKind::kPipes}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    LineEnds e(kind);
+    int flags = fcntl(e.door_out, F_GETFL);
+    PosixLine line(e.door_in, e.door_out);
+    ASSERT_TRUE(line.Initialise());
+    int checks = 0;
+    line.SetWaitCheck([&] {
+      ++checks;
+      return false;  // the time is up
+    });
+    line.Transmit(std::string(1 << 20, 'x'));  // far more than any line holds
+    line.Drain();
+    EXPECT_GE(checks, 1);
+    EXPECT_TRUE(line.CarrierPresent()) << "the guards end the visit, not the line";
+    line.Release();
+    EXPECT_EQ(fcntl(e.door_out, F_GETFL), flags) << "the board's flags are back";
+  }
+}
+
 TEST(PosixLineTest, EndOfFileAndAVanishedReaderAreALostCarrier) {
   signal(SIGPIPE, SIG_IGN);  // as the door's signal set-up does
   struct Case {

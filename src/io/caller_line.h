@@ -6,8 +6,10 @@
 #define ZORPY_IO_CALLER_LINE_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "host/line.h"
 #include "io/records.h"
@@ -28,6 +30,10 @@ class CallerLine {
   CallerLine(Line* line, const CallerInfo& info, const DoorSettings& settings,
              const DoorState& state)
       : line_(line), info_(info), settings_(settings), state_(state) {}
+  // The line's wait check may reach the run's records: it goes with them.
+  ~CallerLine() {
+    if (line_) line_->SetWaitCheck(nullptr);
+  }
   CallerLine(const CallerLine&) = delete;
   CallerLine& operator=(const CallerLine&) = delete;
 
@@ -40,6 +46,11 @@ class CallerLine {
   // Takes the line (OpenLink's remote step); true when it answers, and then
   // its identity, cut at its NUL, in `identity`.
   bool Take(std::string* identity);
+
+  // What the line's waits for room ask between their steps (see Line).
+  void SetWaitCheck(std::function<bool()> keep_waiting) {
+    if (line_) line_->SetWaitCheck(std::move(keep_waiting));
+  }
 
   // Queues `bytes` for the caller, in UTF-8 when that is the caller's set.
   void Send(std::string_view bytes);

@@ -51,6 +51,11 @@ class ByteSource {
  private:
   bool Fill() {
     if (left_ == 0 || ended_) return false;
+    // Nothing more is read for a caller who has gone.
+    if (io_.line.Live() && !io_.line.Poll().carrier) {
+      ended_ = true;
+      return false;
+    }
     size_t want = static_cast<size_t>(std::min<uint64_t>(left_, kReadBlock));
     size_t got = 0;
     if (int error = io_.env.files->Read(handle_, buffer_.get(), want, &got)) {

@@ -11,6 +11,7 @@ namespace zorpy {
 namespace {
 
 constexpr size_t kDropLines = 12;
+constexpr size_t kMostDropFileBytes = 64 * 1024;
 constexpr char kEndOfFile = 26;  // Ctrl-Z, the end mark of DOS text files
 
 // Splits the bytes of a drop file, fed in pieces, into its first twelve
@@ -113,12 +114,15 @@ void ReadDropFile(Layer& io, std::string_view directory) {
   }
   DropLines lines;
   char buffer[4096];
-  for (;;) {
+  // A drop file's lines are in its first bytes: the rest of a huge one (a
+  // sparse file, say) is never read.
+  for (size_t read = 0; read < kMostDropFileBytes;) {
     size_t got = 0;
     if (int error = files.Read(handle, buffer, sizeof buffer, &got)) {
       files.Close(handle);
       FailFileOperation(io, name, FileOp::kRead, error);
     }
+    read += got;
     if (got == 0 || !lines.Take(std::string_view(buffer, got))) break;
   }
   lines.End();

@@ -14,9 +14,10 @@ namespace zorpy {
 // the end of the contents read as empty; anything after line 12 is ignored.
 void ParseDropFile(std::string_view contents, CallerInfo* info);
 
-// Reads `directory` + "DORINFO1.DEF" into io.info. LastError 9 when it cannot
-// be opened (nothing changes then); a read error after it opened ends the
-// program as a failed file operation.
+// Reads `directory` + "DORINFO1.DEF" into io.info, from its first 64 KB at
+// most. LastError 9 when it cannot be opened or is no regular file (nothing
+// changes then); a read error after it opened ends the program as a failed
+// file operation.
 void ReadDropFile(Layer& io, std::string_view directory);
 
 }  // namespace zorpy

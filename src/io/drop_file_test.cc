@@ -1,9 +1,12 @@
 #include "io/drop_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -279,6 +282,26 @@ TEST(DropFileTest, ReadDropFileThatCannotBeOpenedChangesNoField) {
   EXPECT_TRUE(console.reports.empty());
 }
 
+TEST(DropFileTest, ADropFileThatIsNoRegularFileIsNotFound) {
+  // Each would hold the door in open() or in reading for ever.
+  const std::function<void(const std::string&)> makers[] = {
+      [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
+      [](const std::string& path) { ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); },
+      [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); },
+  };
+  for (const auto& make : makers) {
+    TempDir dir;
+    make(dir.path() + "/DORINFO1.DEF");
+    PosixFiles files(dir.path());
+    ReportingConsole console;
+    Layer io(Env{nullptr, &files, nullptr, &console, nullptr});
+    io.info.CallerName = "Before";
+    ReadDropFile(io, "");
+    EXPECT_EQ(io.state.LastError, kFileNotFound);
+    EXPECT_EQ(io.info.CallerName, "Before");
+  }
+}
+
 TEST(DropFileTest, AReadErrorAfterOpeningEndsTheRun) {
   TempDir dir;
   dir.Write("DORINFO1.DEF", Lines(kLocalFile));
@@ -312,6 +335,12 @@ TEST(DropFileTest, ReadDropFileStopsReadingAfterTheTwelfthLine) {
   ReadDropFile(io, "");
   EXPECT_EQ(io.info.TimeLeft, 3600);
   EXPECT_LE(faulty.Calls(FileCall::kRead), 2);
+
+  // One endless first line: only its first 64 KB are read.
+  dir.Write("DORINFO1.DEF", std::string(4 << 20, 'z'));
+  int before = faulty.Calls(FileCall::kRead);
+  ReadDropFile(io, "");
+  EXPECT_LE(faulty.Calls(FileCall::kRead) - before, 16);
 }
 
 }  // namespace

@@ -105,6 +105,8 @@ void RunGuards(Layer& io, const LineStatus& line) {
   }
 }
 
+void RunGuards(Layer& io) { RunGuards(io, io.line.Poll()); }
+
 std::string TimeLeftText(const Layer& io) {
   int64_t t = io.info.TimeLeft;
   std::string sign = t < 0 ? "-" : "";

@@ -16,6 +16,8 @@ void CountTime(Layer& io);
 // The guard steps, with the line's status as this pass of the key wait read
 // it; may end the program.
 void RunGuards(Layer& io, const LineStatus& line);
+// The same outside the key wait, reading the line's status afresh.
+void RunGuards(Layer& io);
 // TimeLeft as HH:MM:SS, with a leading "-" when negative.
 std::string TimeLeftText(const Layer& io);
 

@@ -36,7 +36,7 @@ struct GuardTest : ::testing::Test {
   void PassAt(int seconds) {
     host.clock.Advance(opened_ms + seconds * int64_t{1000} - host.clock.now_ms());
     CountTime(io);
-    RunGuards(io, io.line.Poll());
+    RunGuards(io);
   }
   // A pass that must end the run; its exit code.
   int EndingPassAt(int seconds) {
@@ -209,7 +209,7 @@ TEST(GuardClockTest, AJumpOfTheWallClockNeitherGivesNorTakesTime) {
     host.clock.ShiftWallClock(c.shift_s);
     EXPECT_NE(ClockSeconds(host.clock.Now()) - wall_before, 60) << c.what;
     CountTime(io);
-    RunGuards(io, io.line.Poll());
+    RunGuards(io);
     EXPECT_EQ(io.info.TimeLeft, 540) << c.what;
     EXPECT_EQ(io.state.IdleSeconds, 60) << c.what;
   }

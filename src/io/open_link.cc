@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "io/guards.h"
 #include "io/status_line.h"
 #include "io/text.h"
 
@@ -23,6 +24,12 @@ void WakeDriver(Layer& io) {
                   colour);
   io.settings.LocalBell = false;
   if (std::string identity; io.line.Take(&identity)) {
+    // A caller who takes no more bytes holds the door only until the time
+    // limit: a wait for room then gives up, and the guards end the visit.
+    io.line.SetWaitCheck([&io] {
+      CountTime(io);
+      return io.info.TimeLeft > 0;
+    });
     io.state.DriverName = Fit(identity, kDriverNameWidth);
     if (row > 0)
       PutScreenText(io, 1, row, PadRight(" Driver: " + io.state.DriverName, 80),

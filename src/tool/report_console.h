@@ -22,7 +22,9 @@ class ReportConsole : public ConsoleDevice {
   void Bell() override {}
   bool KeyPending() override { return false; }
   uint8_t ReadKey() override { return 0; }
-  bool KeysEnded() override { return true; }
+  // No keyboard, but nothing that ended either: the guards that run while a
+  // save waits for the lock must not take it for a hang-up.
+  bool KeysEnded() override { return false; }
   void Report(std::string_view line) override { reports_ << "zorpy-wall: " << line << "\n"; }
   void Restore() override {}
 

@@ -130,6 +130,11 @@ int RunWallCommand(const Env& env, const WallToolCommand& command, bool colours,
                    std::string* out) {
   Layer io(env);
   io.info.CallerName = kSysopAuthor;
+  // The sysop at a shell has no time limit and no idle limit: the guards that
+  // run while the save waits for the lock must not end the run.
+  io.info.TimeLeft = 59999;
+  io.settings.IdleLimit = 0;
+  io.settings.TimeCounting = false;
   OpenLink(io, kScreenRows);
   try {
     switch (command.kind) {

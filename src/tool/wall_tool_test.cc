@@ -83,19 +83,6 @@ TEST(WallToolTest, BadArgumentsExitTwoWithOneLineAndNothingChanged) {
   }
 }
 
-// The flock the tool waits for on ZORPY1.LCK shows in /proc/locks as a
-// blocked request of its process.
-bool WaitsForALock(pid_t pid) {
-  std::ifstream locks("/proc/locks");
-  for (std::string line; std::getline(locks, line);) {
-    std::istringstream words(line);
-    std::string number, arrow, kind, advisory, mode, owner;
-    words >> number >> arrow >> kind >> advisory >> mode >> owner;
-    if (arrow == "->" && owner == std::to_string(pid)) return true;
-  }
-  return false;
-}
-
 TEST(WallToolTest, SetWaitsForASaveInProgressAndThenReplacesTheWall) {
   TempDir dir;
   ASSERT_EQ(RunTool(dir.path(), {"set", "--text", "first"}), 0);
@@ -106,8 +93,16 @@ TEST(WallToolTest, SetWaitsForASaveInProgressAndThenReplacesTheWall) {
   ASSERT_EQ(flock(lock, LOCK_EX), 0);
   DoorProcess tool(ZORPY_WALL_BINARY, dir.path(), {"set", "--text", "second", "--centre"},
                    KeepErrors());
-  EXPECT_TRUE(tool.ReadUntilDone([&] { return WaitsForALock(tool.pid()); }, kTimeoutMs))
-      << tool.Ending();
+  // The tool's own log line goes out before it takes the lock; while the lock
+  // is held it keeps trying and the wall stays as it was.
+  auto sets_logged = [&] {
+    std::string log = dir.Read("ZORPY1.LOG");
+    size_t count = 0;
+    for (size_t at = 0; (at = log.find("The Sysop Set a New", at)) != std::string::npos; ++at)
+      ++count;
+    return count == 2;
+  };
+  EXPECT_TRUE(tool.ReadUntilDone(sets_logged, kTimeoutMs)) << tool.Ending();
   EXPECT_FALSE(tool.Ended());
   EXPECT_EQ(Wall(dir, kOneLinerFiles), before);
   close(lock);

@@ -3,8 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "io/file_failure.h"
+#include "io/guards.h"
 #include "io/text.h"
 
 namespace zorpy {
@@ -89,6 +92,96 @@ std::string_view DirectoryOf(std::string_view path) {
   return slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
 }
 
+// The lock file, empty but while a save renames its three files: then it
+// holds each temporary file's path and its target's, every path ended by a
+// NUL, and last this marker, which says the list is whole.
+constexpr std::string_view kPendingEnd = "end";
+constexpr int kLockWaitMs = 10000;
+constexpr int kLockRetryMs = 50;
+constexpr size_t kMostPending = 64 * 1024;
+
+std::string LockPathBeside(std::string_view dat_path) {
+  return std::string(DirectoryOf(dat_path)) + std::string(kLockName);
+}
+
+// Each door reaches the wall by paths of its own node directory, so the
+// list names a file in the lock file's directory from there ("+" and its
+// name); any other path stands as the saving door had it ("=" and the path).
+std::string FromLockDirectory(const std::string& lock_path, const std::string& path) {
+  std::string_view directory = DirectoryOf(lock_path);
+  return path.starts_with(directory) ? "+" + path.substr(directory.size()) : "=" + path;
+}
+
+std::string ToLockDirectory(const std::string& lock_path, const std::string& name) {
+  if (name.empty()) return name;
+  return name[0] == '+' ? std::string(DirectoryOf(lock_path)) + name.substr(1) : name.substr(1);
+}
+
+// Replaces what the lock file holds, through to the disk.
+int WritePending(Files& files, const std::string& lock_path, std::string_view bytes) {
+  int handle = -1;
+  if (int error = files.Open(lock_path, OpenMode::kCreate, &handle)) return error;
+  int error = bytes.empty() ? 0 : files.Write(handle, bytes);
+  if (error == 0) error = files.Sync(handle);
+  int closed = files.Close(handle);
+  return error != 0 ? error : closed;
+}
+
+// The save's lock, without waiting on a holder that is stopped or hung:
+// tried again every little while, for a bounded time, with the guards run
+// between tries so that a hang-up or the time limit still ends the visit.
+// A lock file deleted or replaced meanwhile is no lock: it is taken again.
+int TakeSaveLock(Layer& io, const std::string& lock_path, int* lock) {
+  Files& files = *io.env.files;
+  int64_t until = io.env.clock->MonotonicMs() + kLockWaitMs;
+  for (;;) {
+    if (int error = files.Open(lock_path, OpenMode::kCreateAppend, lock)) return error;
+    int error = files.TryLock(*lock);
+    if (error == 0) {
+      bool same = false;
+      error = files.SameFile(*lock, lock_path, &same);
+      if (error == 0 && same) return 0;
+    }
+    files.Close(*lock);
+    *lock = -1;
+    if (error != 0 && error != EWOULDBLOCK && error != EAGAIN) return error;
+    if (io.env.clock->MonotonicMs() >= until) return EWOULDBLOCK;
+    Pause(io, kLockRetryMs);
+    CountTime(io);
+    RunGuards(io);
+  }
+}
+
+// Under the lock: a save cut short between its renames is finished (every
+// temporary file still there is renamed onto its target); one cut short
+// while it was writing its list down had renamed nothing, and its temporary
+// files go with the others. Then the list is cleared.
+void FinishCutShortSave(Files& files, const std::string& lock_path) {
+  int handle = -1;
+  if (files.Open(lock_path, OpenMode::kRead, &handle) != 0) return;
+  std::string pending;
+  char buffer[4096];
+  for (size_t got = 0; pending.size() < kMostPending;) {
+    if (files.Read(handle, buffer, sizeof buffer, &got) != 0 || got == 0) break;
+    pending.append(buffer, got);
+  }
+  files.Close(handle);
+  if (pending.empty()) return;
+  std::vector<std::string> paths;
+  for (size_t at = 0, end; (end = pending.find('\0', at)) != std::string::npos; at = end + 1)
+    paths.push_back(pending.substr(at, end - at));
+  bool whole = pending.ends_with(std::string(1, '\0') + std::string(kPendingEnd)) &&
+               paths.size() % 2 == 0;
+  if (whole) {
+    for (size_t i = 0; i + 1 < paths.size(); i += 2) {
+      std::string temp = ToLockDirectory(lock_path, paths[i]);
+      std::string target = ToLockDirectory(lock_path, paths[i + 1]);
+      if (files.Rename(temp, target) == 0) files.SyncDirectory(target);
+    }
+  }
+  WritePending(files, lock_path, "");
+}
+
 // One save in progress: the three temporary files beside their targets and
 // the lock. Unless Finish is reached, the destructor (also when the run ends
 // through a failure, here or in the log) puts back every target already
@@ -108,18 +201,19 @@ class PendingSave {
   PendingSave(const PendingSave&) = delete;
   PendingSave& operator=(const PendingSave&) = delete;
 
-  // Finds where each file really is and takes the lock beside ZORPY1.DAT.
+  // Finds where each file really is and takes the lock beside ZORPY1.DAT;
+  // then finishes what a save cut short left behind and clears away its
+  // temporary files.
   void Begin() {
     for (Target& target : targets_) {
       if (int error = files_.Resolve(target.name, &target.path))
         FailFileOperation(io_, target.name, FileOp::kOpen, error);
     }
-    std::string lock_path =
-        std::string(DirectoryOf(targets_[kDat].path)) + std::string(kLockName);
-    if (int error = files_.Open(lock_path, OpenMode::kCreateAppend, &lock_))
+    lock_path_ = LockPathBeside(targets_[kDat].path);
+    if (int error = TakeSaveLock(io_, lock_path_, &lock_))
       FailFileOperation(io_, kLockName, FileOp::kOpen, error);
-    if (int error = files_.Lock(lock_))
-      FailFileOperation(io_, kLockName, FileOp::kOpen, error);
+    FinishCutShortSave(files_, lock_path_);
+    for (Target& target : targets_) files_.RemoveTemps(target.path);
   }
 
   void CreateAll() {
@@ -153,18 +247,31 @@ class PendingSave {
   // file is closed into place, so its failure counts as a failed close. The
   // file being replaced is held open first, so that a failure of a later
   // rename can still put it back.
+  //
+  // The three renames are first written down in the lock file, so that a
+  // save killed between them is finished by the next door to take the lock.
   void ReplaceAll() {
     for (Target& target : targets_) {
       int error = files_.Open(target.path, OpenMode::kRead, &target.previous);
       if (error != 0) target.previous = -1;
       target.had_none = error == ENOENT;
     }
+    std::string pending;
+    for (const Target& target : targets_) {
+      pending += FromLockDirectory(lock_path_, target.temp) + '\0';
+      pending += FromLockDirectory(lock_path_, target.path) + '\0';
+    }
+    if (int error = WritePending(files_, lock_path_, pending + std::string(kPendingEnd)))
+      FailFileOperation(io_, kLockName, FileOp::kWrite, error);
+    pending_written_ = true;
     for (Target& target : targets_) {
       if (int error = files_.Rename(target.temp, target.path))
         FailFileOperation(io_, target.name, FileOp::kClose, error);
       target.temp.clear();
       target.replaced = true;
     }
+    // Through to the disk, so that a power loss cannot undo half of it.
+    for (const Target& target : targets_) files_.SyncDirectory(target.path);
   }
 
   // Removes each target, the display files first: a wall left with only
@@ -182,6 +289,7 @@ class PendingSave {
   // close does even when it reports an error, so that is not a failure.
   void Finish() {
     finished_ = true;
+    WritePending(files_, lock_path_, "");
     for (Target& target : targets_) CloseQuietly(&target.previous);
     CloseQuietly(&lock_);
   }
@@ -240,13 +348,16 @@ class PendingSave {
       if (!target.temp.empty()) files_.Remove(target.temp);
       CloseQuietly(&target.previous);
     }
+    if (pending_written_) WritePending(files_, lock_path_, "");
     CloseQuietly(&lock_);
   }
 
   Layer& io_;
   Files& files_;
   std::array<Target, 3> targets_;
+  std::string lock_path_;
   int lock_ = -1;
+  bool pending_written_ = false;
   bool finished_ = false;
 };
 
@@ -285,14 +396,30 @@ std::string AscFileBytes(const OneLinerEntry& entry) {
          std::string(25, ' ') + "Press [EnTEr] to Continue:" + "\x01";
 }
 
+void FinishCutShortSaves(Layer& io) {
+  Files& files = *io.env.files;
+  std::string dat_path;
+  if (files.Resolve(kDatName, &dat_path) != 0) return;
+  std::string lock_path = LockPathBeside(dat_path);
+  int lock = -1;
+  if (files.Open(lock_path, OpenMode::kAppend, &lock) != 0) return;  // no save yet
+  int64_t size = 0;
+  bool same = false;
+  if (files.Size(lock, &size) == 0 && size > 0 && files.TryLock(lock) == 0 &&
+      files.SameFile(lock, lock_path, &same) == 0 && same)
+    FinishCutShortSave(files, lock_path);
+  files.Close(lock);
+}
+
 void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry) {
   PendingSave save(io);
   save.Begin();
   save.CreateAll();
-  log.Append(log.TimeText() + " - " + entry.Author +
-             " has Written a New ZoRpY/*/oNE " + kBs + "liNEr..");
+  // The save's two lines in one write, so that no other node's line comes
+  // between them.
+  log.Append(log.TimeText() + " - " + entry.Author + " has Written a New ZoRpY/*/oNE " +
+             kBs + "liNEr..\r\n" + CentredText(entry));
   save.Write(PendingSave::kDat, DatFileBytes(entry));
-  log.Append(CentredText(entry));
   save.Write(PendingSave::kAns, AnsFileBytes(entry));
   save.Write(PendingSave::kAsc, AscFileBytes(entry));
   save.CloseAll();

@@ -47,8 +47,11 @@ std::string AscFileBytes(const OneLinerEntry& entry);
 // to the log. Each file is written under a temporary name beside its real
 // target (links followed), synced and renamed onto it, the three under an
 // exclusive lock on ZORPY1.LCK, so that a reader never sees a half-written
-// file and two nodes' saves never mix. A failure leaves the previous three
-// files as they were and ends the run through FailFileOperation.
+// file and two nodes' saves never mix. The lock is waited for 10 seconds at
+// most (the guards running meanwhile), then counts as a failed open of
+// ZORPY1.LCK. A failure leaves the previous three files as they were and
+// ends the run through FailFileOperation; a kill between the renames leaves
+// the save for the next door to finish (FinishCutShortSaves, or its save).
 void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry);
 
 // Removes the three files (links followed, the files at their targets) under
@@ -56,6 +59,11 @@ void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry);
 // file already missing counts as removed; a failure ends the run through
 // FailFileOperation, with the files not yet reached left in place.
 void ClearOneLiner(Layer& io);
+
+// At start-up, before the wall is read: finishes a save that was cut short
+// (killed) between its renames, so that the three files are one save's. It
+// does nothing when another door holds the lock, whose save then does it.
+void FinishCutShortSaves(Layer& io);
 
 }  // namespace zorpy
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "host/fake_host.h"
+#include "host/posix_clock.h"
+#include "host/posix_input_wait.h"
 #include "io/program_end.h"
 #include "wall/fake_wall_log.h"
 
@@ -256,7 +258,7 @@ TEST_F(SaveTest, AFailureAtAnyStepEndsTheRunAndLeavesThePreviousOneLinerWhole) {
       {FileCall::kWrite, "ZORPY1.ANS", EIO, 100, "writing ZORPY1.ANS"},
       {FileCall::kWrite, "ZORPY1.ASC", EFBIG, 101, "writing ZORPY1.ASC"},
       {FileCall::kWrite, "ZORPY1.LOG", ENOSPC, 101, "writing ZORPY1.LOG"},
-      {FileCall::kWrite, "ZORPY1.LOG", EDQUOT, 101, "writing ZORPY1.LOG", 2},
+      {FileCall::kWrite, "ZORPY1.LCK", EDQUOT, 101, "writing ZORPY1.LCK"},
       {FileCall::kSync, "ZORPY1.DAT", EIO, 100, "writing ZORPY1.DAT"},
       {FileCall::kClose, "ZORPY1.ANS", EDQUOT, 101, "closing ZORPY1.ANS"},
       {FileCall::kClose, "ZORPY1.ASC", EBADF, 5, "closing ZORPY1.ASC"},
@@ -302,6 +304,114 @@ TEST_F(SaveTest, AFailureAtAnyStepEndsTheRunAndLeavesThePreviousOneLinerWhole) {
   }
 }
 
+TEST_F(SaveTest, AHeldLockIsWaitedForTenSecondsAtMostThenFailsWith5) {
+  const struct {
+    const char* what;
+    bool replaced;      // the lock file is deleted and made anew, then held
+    int32_t time_left;  // seconds
+    int code;
+    int64_t waited_ms;  // on the door's clock, at least
+  } cases[] = {
+      {"held", false, 3600, 5, 10000},
+      {"deleted and held anew", true, 3600, 5, 10000},
+      {"the time limit comes first", false, 3, 0, 3000},
+  };
+  OneLinerEntry previous = Entry("Jane Doe", "The old one", E + "[0;35m", true);
+  ASSERT_EQ(Save(previous), -1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost other;
+    for (const char* name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC"})
+      other.dir.Write(name, host.dir.Read(name));
+    other.dir.Write("ZORPY1.LCK", "");
+    std::string lock_path = other.dir.path() + "/ZORPY1.LCK";
+    int holder = -1;
+    auto hold = [&] {
+      holder = open(lock_path.c_str(), O_RDONLY | O_CLOEXEC);
+      ASSERT_GE(holder, 0);
+      ASSERT_EQ(flock(holder, LOCK_EX | LOCK_NB), 0);
+    };
+    if (c.replaced) {
+      // Another node deletes the lock file and takes a new one just before
+      // this save locks the old.
+      other.files.Before(FileCall::kLock, "ZORPY1.LCK", [&] {
+        fs::remove(lock_path);
+        other.dir.Write("ZORPY1.LCK", "");
+        hold();
+      });
+    } else {
+      hold();
+    }
+    int code = -1;
+    {
+      Layer layer(other.env());
+      layer.info.TimeLeft = c.time_left;
+      layer.state.LastClock = ElapsedClock(layer);
+      FakeWallLog other_log(layer);
+      try {
+        SaveOneLiner(layer, other_log, Entry("Joe Bloggs", "Never", E + "[0m", false));
+      } catch (const ProgramEnd& end) {
+        code = end.exit_code;
+      }
+    }
+    close(holder);
+    EXPECT_EQ(code, c.code);
+    EXPECT_GE(other.clock.now_ms(), c.waited_ms);
+    EXPECT_LE(other.clock.now_ms(), 11000);
+    EXPECT_EQ(FilesIn(other.dir), FilesOf(previous));
+    if (c.code == 5) {
+      ASSERT_EQ(other.console.reports.size(), 1u);
+      EXPECT_NE(other.console.reports[0].find("5 opening ZORPY1.LCK"), std::string::npos);
+    }
+  }
+}
+
+TEST(CutShortSaveTest, ASaveKilledBetweenItsRenamesIsFinishedByAnotherNodesStart) {
+  TempDir dir;
+  for (const char* sub : {"wall", "nodes/1", "node2"})
+    fs::create_directories(dir.path() + "/" + sub);
+  OneLinerEntry previous = Entry("Jane Doe", "The old one", E + "[0;35m", true);
+  OneLinerEntry next = Entry("Joe Bloggs", "The new one", E + "[0m", false);
+  dir.Write("wall/ZORPY1.DAT", DatFileBytes(previous));
+  dir.Write("wall/ZORPY1.ANS", AnsFileBytes(previous));
+  dir.Write("wall/ZORPY1.ASC", AscFileBytes(previous));
+  // Node 1 reaches the wall by relative links, node 2 by absolute ones, so
+  // that the two name its files by different paths.
+  for (const char* name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC"}) {
+    fs::create_symlink(std::string("../../wall/") + name, dir.path() + "/nodes/1/" + name);
+    fs::create_symlink(dir.path() + "/wall/" + name, dir.path() + "/node2/" + name);
+  }
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    FakeHost host;
+    PosixFiles files(dir.path() + "/nodes/1");
+    FaultyFiles killing(&files);
+    killing.Before(FileCall::kRename, "ZORPY1.DAT", [] { _exit(9); });  // the second
+    Env env = host.env();
+    env.files = &killing;
+    Layer layer(env);
+    FakeWallLog log(layer);
+    SaveOneLiner(layer, log, next);
+    _exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "killed mid-save";
+  EXPECT_EQ(dir.Read("wall/ZORPY1.ANS"), AnsFileBytes(next));
+  EXPECT_EQ(dir.Read("wall/ZORPY1.DAT"), DatFileBytes(previous)) << "not renamed yet";
+
+  FakeHost host;
+  PosixFiles files(dir.path() + "/node2");
+  Env env = host.env();
+  env.files = &files;
+  Layer layer(env);
+  FinishCutShortSaves(layer);
+  EXPECT_EQ(FilesIn(dir, "wall/"), FilesOf(next));
+  EXPECT_EQ(dir.Read("wall/ZORPY1.LCK"), "");
+}
+
 TEST_F(SaveTest, AFailedFirstSaveLeavesNoOneLinerAtAll) {
   host.files.Fail(FileCall::kRename, "ZORPY1.ASC", EIO);
   EXPECT_EQ(Save(Entry("Jane Doe", "First", E + "[0m", false)), 100);
@@ -313,6 +423,22 @@ TEST_F(SaveTest, AFailedFirstSaveLeavesNoOneLinerAtAll) {
 // Saves from many processes at once into one directory, each process with its
 // own files and log: every save holds the lock from its first log line to its
 // last rename, so the log pairs its lines and the files are the last pair's.
+// The fake clock's date and time with real waits, for doors in processes
+// of their own that wait for each other.
+class RealWaits : public Clock, public InputWait {
+ public:
+  explicit RealWaits(FakeClock* date) : date_(date) {}
+  LocalTime Now() override { return date_->Now(); }
+  int64_t MonotonicMs() override { return real_.MonotonicMs(); }
+  void Sleep(int ms) override { real_.Sleep(ms); }
+  void WaitForInput(int timeout_ms) override { real_wait_.WaitForInput(timeout_ms); }
+
+ private:
+  FakeClock* date_;
+  PosixClock real_;
+  PosixInputWait real_wait_{{}};
+};
+
 TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
   constexpr int kNodes = 24, kSavesEach = 3;
   TempDir dir;
@@ -340,7 +466,11 @@ TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
         FakeLine line(&clock);
         FakeSpeaker speaker;
         PosixFiles files(dir.path());
-        Layer layer(Env{&clock, &files, &line, &console, &speaker, nullptr, &clock});
+        // The nodes wait for each other's locks in real time.
+        RealWaits waits(&clock);
+        Layer layer(Env{&waits, &files, &line, &console, &speaker, nullptr, &waits});
+        layer.info.TimeLeft = 3600;
+        layer.state.LastClock = ElapsedClock(layer);
         FakeWallLog node_log(layer);
         try {
           for (int save = 0; save < kSavesEach; ++save)
