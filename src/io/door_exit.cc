@@ -23,7 +23,7 @@ void DoorExit(Layer& io) {
     io.line.Release();
   }
   if (io.settings.StatusRow > 0)
-    PutScreenText(io, 1, io.settings.StatusRow, std::string(80, ' '), 7);
+    PutScreenText(io.screen, 1, io.settings.StatusRow, std::string(80, ' '), 7);
   SetLocalForeground(io, 7);
   PrepareToWait(io);
   throw ProgramEnd{io.settings.ExitCode};

@@ -26,7 +26,7 @@ std::string MinutesSeconds(int64_t seconds) {
 
 [[noreturn]] void TimeLimitExceeded(Layer& io) {
   SetColor(io, 12);
-  OutLine(io, TimeLeftText(io), 1);
+  OutLine(io, TimeLeftText(io.info.TimeLeft), 1);
   OutLine(io, "\r\n* Daily time limit has been exceeded!", 1);
   DoorExit(io);
 }
@@ -42,7 +42,7 @@ void CarrierLost(Layer& io) {
 }  // namespace
 
 void CountTime(Layer& io) {
-  int32_t now = ElapsedClock(io);
+  int32_t now = ElapsedClock(*io.env.clock);
   int32_t elapsed = now - io.state.LastClock;
   io.state.LastClock = now;
   if (io.settings.TimeCounting) {
@@ -62,7 +62,7 @@ void RunGuards(Layer& io, const LineStatus& line) {
       InactivityTimeout(io);
     } else if (state.IdleSeconds >= last_minute) {
       if (row > 0)
-        PutScreenText(io, 65, row, MinutesSeconds(state.IdleSeconds), s.IdleWarnColor);
+        PutScreenText(io.screen, 65, row, MinutesSeconds(state.IdleSeconds), s.IdleWarnColor);
       if (!state.IdleWarned) {
         OutText(io, kBells2);
         Pause(io, 500);
@@ -70,7 +70,7 @@ void RunGuards(Layer& io, const LineStatus& line) {
         state.IdleWarned = true;
       }
     } else if (row > 0) {
-      PutScreenText(io, 65, row,
+      PutScreenText(io.screen, 65, row,
                     state.IdleSeconds > 15 ? MinutesSeconds(state.IdleSeconds) : "0:00",
                     s.IdleColor);
     }
@@ -78,7 +78,7 @@ void RunGuards(Layer& io, const LineStatus& line) {
 
   if (io.info.TimeLeft <= 0) {
     if (row > 0)
-      PutScreenText(io, 74, row,
+      PutScreenText(io.screen, 74, row,
                     PadRight("-" + MinutesSeconds(std::llabs(io.info.TimeLeft)), 6),
                     s.TimeUpColor);
     TimeLimitExceeded(io);
@@ -95,7 +95,7 @@ void RunGuards(Layer& io, const LineStatus& line) {
   if (io.info.TimeLeft > 60) state.MinuteWarned = false;
 
   if (row > 0)
-    PutScreenText(io, 74, row, PadRight(MinutesSeconds(io.info.TimeLeft), 6),
+    PutScreenText(io.screen, 74, row, PadRight(MinutesSeconds(io.info.TimeLeft), 6),
                   s.TimeLeftColor);
 
   if (io.line.OnLine()) {
@@ -107,8 +107,8 @@ void RunGuards(Layer& io, const LineStatus& line) {
 
 void RunGuards(Layer& io) { RunGuards(io, io.line.Poll()); }
 
-std::string TimeLeftText(const Layer& io) {
-  int64_t t = io.info.TimeLeft;
+std::string TimeLeftText(int32_t time_left) {
+  int64_t t = time_left;
   std::string sign = t < 0 ? "-" : "";
   t = std::llabs(t);
   return sign + TwoDigitText(static_cast<int32_t>(t / 3600)) + ":" +

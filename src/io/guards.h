@@ -18,8 +18,8 @@ void CountTime(Layer& io);
 void RunGuards(Layer& io, const LineStatus& line);
 // The same outside the key wait, reading the line's status afresh.
 void RunGuards(Layer& io);
-// TimeLeft as HH:MM:SS, with a leading "-" when negative.
-std::string TimeLeftText(const Layer& io);
+// A time left in seconds as HH:MM:SS, with a leading "-" when negative.
+std::string TimeLeftText(int32_t time_left);
 
 }  // namespace zorpy
 

@@ -22,8 +22,8 @@ void AwaitInput(Layer& io, int timeout_ms) {
   io.env.input->WaitForInput(timeout_ms);
 }
 
-int32_t ElapsedClock(Layer& io) {
-  return static_cast<int32_t>(io.env.clock->MonotonicMs() / 1000);
+int32_t ElapsedClock(Clock& clock) {
+  return static_cast<int32_t>(clock.MonotonicMs() / 1000);
 }
 
 }  // namespace zorpy

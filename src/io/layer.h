@@ -44,7 +44,7 @@ void Pause(Layer& io, int ms);
 void AwaitInput(Layer& io, int timeout_ms);
 
 // Whole seconds of the monotonic clock, which the guards count time in.
-int32_t ElapsedClock(Layer& io);
+int32_t ElapsedClock(Clock& clock);
 
 }  // namespace zorpy
 

@@ -19,7 +19,7 @@ void WakeDriver(Layer& io) {
   uint8_t row = io.settings.StatusRow;
   uint8_t colour = io.settings.StatusBarColor;
   if (row > 0)
-    PutScreenText(io, 1, row,
+    PutScreenText(io.screen, 1, row,
                   PadRight(" Initializing Fossil Communications Driver... ", 80),
                   colour);
   io.settings.LocalBell = false;
@@ -32,7 +32,7 @@ void WakeDriver(Layer& io) {
     });
     io.state.DriverName = Fit(identity, kDriverNameWidth);
     if (row > 0)
-      PutScreenText(io, 1, row, PadRight(" Driver: " + io.state.DriverName, 80),
+      PutScreenText(io.screen, 1, row, PadRight(" Driver: " + io.state.DriverName, 80),
                     colour);
   } else {
     io.state.LastError = kNoDriver;
@@ -50,7 +50,7 @@ void OpenLink(Layer& io, uint8_t status_row) {
   io.env.console->SetRemote(io.line.OnLine());
   if (io.line.OnLine()) WakeDriver(io);
   if (io.info.TimeLeft > kMostTimeLeft) io.info.TimeLeft = kMostTimeLeft;
-  io.state.LastClock = ElapsedClock(io);
+  io.state.LastClock = ElapsedClock(*io.env.clock);
   io.state.IdleSeconds = 0;
   DrawStatusLine(io);
 }

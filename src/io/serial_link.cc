@@ -4,8 +4,6 @@
 
 namespace zorpy {
 
-void SetDtr(Layer& io, bool raise) { io.line.SetDtr(raise); }
-
 void FlushOutput(Layer& io) {
   if (ReadyCheck(io)) DrainOutput(io);
 }

@@ -9,8 +9,6 @@
 
 namespace zorpy {
 
-// Raises or lowers DTR.
-void SetDtr(Layer& io, bool raise);
 // Waits until everything queued for the caller has gone (after ReadyCheck).
 void FlushOutput(Layer& io);
 // Shows the screen, then waits until the caller's queue has gone.

@@ -346,7 +346,7 @@ TEST_F(SaveTest, AHeldLockIsWaitedForTenSecondsAtMostThenFailsWith5) {
     {
       Layer layer(other.env());
       layer.info.TimeLeft = c.time_left;
-      layer.state.LastClock = ElapsedClock(layer);
+      layer.state.LastClock = ElapsedClock(*layer.env.clock);
       FakeWallLog other_log(layer);
       try {
         SaveOneLiner(layer, other_log, Entry("Joe Bloggs", "Never", E + "[0m", false));
@@ -470,7 +470,7 @@ TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
         RealWaits waits(&clock);
         Layer layer(Env{&waits, &files, &line, &console, &speaker, nullptr, &waits});
         layer.info.TimeLeft = 3600;
-        layer.state.LastClock = ElapsedClock(layer);
+        layer.state.LastClock = ElapsedClock(*layer.env.clock);
         FakeWallLog node_log(layer);
         try {
           for (int save = 0; save < kSavesEach; ++save)
