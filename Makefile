@@ -65,7 +65,8 @@ pictures: $(BUILD)/CMakeCache.txt
 	$(BUILD)/zorpy_screenshots $(PICTURES)
 	for name in title menu reader; do \
 	  ansilove -q -o doc/$$name.png $(PICTURES)/$$name.ans && \
-	  ansilove -q -t bin -c 80 -o doc/$$name-local.png $(PICTURES)/$$name-local.bin || exit 1; \
+	  ansilove -q -t bin -c 80 -o doc/$$name-local.png $(PICTURES)/$$name-local.bin && \
+	  ansilove -q -o doc/$$name-vt.png $(PICTURES)/$$name-vt.ans || exit 1; \
 	done
 
 install: build

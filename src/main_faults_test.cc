@@ -169,15 +169,20 @@ TEST_F(FaultTest, AFileSizeLimitReachedInASaveEndsWith101AndKeepsTheWall) {
   EXPECT_TRUE(node.Read("ZORPY1.LOG").ends_with("\r\n"));
 }
 
-// A megabyte of random bytes, none of them one of `keys`.
+// A megabyte of random bytes, none of them one of `keys`, as a telnet
+// stream carries them: the byte 255 doubled. It ends in a control byte that
+// breaks off any escape sequence it may have begun, which would otherwise
+// take the answer that follows as its last byte.
 std::string Noise(std::mt19937& random, std::string_view keys) {
   std::string noise;
-  noise.reserve(1 << 20);
+  noise.reserve((1 << 20) + 1);
   while (noise.size() < (1 << 20)) {
     char byte = static_cast<char>(random() & 0xff);
-    if (keys.find(byte) == std::string_view::npos) noise += byte;
+    if (keys.find(byte) != std::string_view::npos) continue;
+    noise += byte;
+    if (byte == '\xff') noise += byte;
   }
-  return noise;
+  return noise + '\x01';
 }
 
 TEST_F(FaultTest, AMegabyteOfNoiseAtEveryPromptOfTheComposerChangesNothingItShouldNot) {

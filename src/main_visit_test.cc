@@ -242,6 +242,53 @@ TEST_F(VisitTest, TheSysopWatchesACallerWhoHangsUpAtTheMenu) {
       << "no quit line and no rule after a lost carrier";
 }
 
+TEST_F(VisitTest, TheLastScreenStaysOnASysopsTerminalThatSwitchesScreens) {
+  struct Case {
+    const char* what;
+    bool local;
+    std::string_view last_words;
+  } cases[] = {
+      {"a local visit that quits", true, "Now Returning to The Demo Board.."},
+      {"a caller who hangs up", false, "* Lost Carrier!"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DoorOptions options = WatchedBySysop();
+    if (c.local) {
+      node.Write("DORINFO1.DEF", DropFile({.rate = 0}));
+      options.line = DoorOptions::Line::kPty;
+      options.sysop_terminal = false;
+    } else {
+      node.Write("DORINFO1.DEF", DropFile({}));
+    }
+    DoorProcess door(ZORPY_BINARY, node.path(), {}, options);
+    Sysop sysop(door, c.local);
+    if (c.local) {
+      ASSERT_TRUE(sysop.Answer(kTitlePrompt, " ") && sysop.Answer(kMenuPrompt, "q") &&
+                  sysop.Answer(kQuitPrompt, " "))
+          << sysop.failure();
+    } else {
+      Caller caller(door);
+      ASSERT_TRUE(caller.ArriveWithAnsi() && caller.Expect(kMenuPrompt)) << caller.failure();
+      door.HangUp();
+    }
+    EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 0) << door.Ending();
+    const std::string& drawn = c.local ? door.received() : door.sysop_received();
+    TestScreen two_screens(true);
+    two_screens.Catch(drawn);
+    EXPECT_TRUE(two_screens.Shows(c.last_words)) << two_screens.Text();
+    size_t back = drawn.rfind("\x1b[?1049l");
+    ASSERT_NE(back, std::string::npos) << "curses used the alternate screen";
+    EXPECT_NE(drawn.find(c.last_words, back), std::string::npos)
+        << "drawn again on the terminal's own screen";
+    if (c.local) {
+      std::optional<termios> after = door.LineSettings();
+      ASSERT_TRUE(after.has_value());
+      EXPECT_EQ(after->c_lflag & (ECHO | ICANON), unsigned{ECHO | ICANON});
+    }
+  }
+}
+
 TEST_F(VisitTest, ACallerWithNoTimeLeftIsToldSoAndTheDoorEnds) {
   node.Write("DORINFO1.DEF", DropFile({.minutes = 0}));
   DoorProcess door(ZORPY_BINARY, node.path(), {}, WatchedBySysop());

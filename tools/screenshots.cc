@@ -3,7 +3,9 @@
 // one-liner from the menu, and quits. For each of the three screens it writes
 // the bytes the caller received up to the moment the door waits there
 // (NAME.ans), and the sysop's local screen at that moment as character and
-// attribute pairs (NAME-local.bin); ansilove turns both into PNG files.
+// attribute pairs (NAME-local.bin), and what a VT-style terminal (libvterm)
+// shows after the whole visit's bytes up to that moment, written out again
+// as ANSI codes (NAME-vt.ans); ansilove turns them into PNG files.
 //
 // Usage: zorpy_screenshots DIRECTORY
 
@@ -14,6 +16,7 @@
 
 #include "door/door.h"
 #include "host/fake_host.h"
+#include "host/test_screen.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
@@ -84,6 +87,29 @@ std::string LocalScreen(const std::vector<Cell>& cells) {
   return bin;
 }
 
+// A VT terminal's screen after `bytes`, as ANSI codes that draw the same
+// cells from the top left: eighty characters a row, running on from row to
+// row, each colour set where it changes.
+std::string VtScreen(std::string_view bytes) {
+  TestScreen screen;
+  screen.CatchCp437(bytes);
+  static constexpr char kAnsiColour[] = "04261537";  // PC colour to ANSI
+  std::string ans = "\x1b[0m";
+  int current = -1;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column) {
+      int attr = screen.Attribute(column, row) & 0x7f;
+      if (attr != current) {
+        current = attr;
+        ans += std::string("\x1b[0;") + ((attr & 8) ? "1;" : "") + "3" +
+               kAnsiColour[attr & 7] + ";4" + kAnsiColour[(attr >> 4) & 7] + "m";
+      }
+      ans += static_cast<char>(screen.Char(column, row));
+    }
+  }
+  return ans + "\x1b[0m";
+}
+
 int Run(const std::string& directory) {
   FakeHost host;
   PaintRecorder recorder(&host);
@@ -128,7 +154,9 @@ int Run(const std::string& directory) {
   };
   for (const Picture& picture : pictures) {
     std::string base = directory + "/" + picture.name;
+    size_t upto = static_cast<size_t>(picture.bytes.data() + picture.bytes.size() - sent.data());
     if (!Save(base + ".ans", picture.bytes) ||
+        !Save(base + "-vt.ans", VtScreen(std::string_view(sent).substr(0, upto))) ||
         !Save(base + "-local.bin", LocalScreen(picture.shot.cells))) {
       std::fprintf(stderr, "cannot write %s\n", base.c_str());
       return 1;

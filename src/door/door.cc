@@ -10,6 +10,7 @@
 #include "io/drop_file.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
+#include "io/status_line.h"
 #include "io/text.h"
 #include "wall/one_liner_files.h"
 
@@ -43,11 +44,13 @@ void ModeBanner(Door& door) {
       SetColor(io, 10);
       SayLine(io, "ANSi Detected!");
       io.info.Emulation = kAnsi;
+      DrawEmulationTag(io);
       Pause(io, 1000);
     } else {
       ClearScreen(io);
       SayLine(io, "ANSi NOT Detected!");
       io.info.Emulation = kPlain;
+      DrawEmulationTag(io);
       Pause(io, 1500);
     }
   } else {

@@ -78,7 +78,7 @@ struct AtTheMenu {
 struct EndingTest : ::testing::Test, AtTheMenu {};
 
 const std::string kQuestion =
-    "\x1b[2J" + LineEnds(10) + "\x1b[1;37;40m" + Spaces(17) +
+    "\x1b[2J\x1b[H" + LineEnds(10) + "\x1b[1;37;40m" + Spaces(17) +
     "Are you sure you want to LogOff? [" + "\x1b[0;36;40my" + "\x1b[1;37;40m/" +
     "\x1b[1;36;40mN" + "\x1b[1;37;40m]: ";
 
@@ -89,7 +89,7 @@ TEST_F(EndingTest, AConfirmedLogOffSaysGoodbyeHangsUpLogsAndEnds) {
   EXPECT_EQ(Ends([&] { LogOff(door); }), 0);
 
   std::string screen =
-      kQuestion + "\x1b[2J" + LineEnds(8) + kCrLf + "\x1b[1;36;40m" +
+      kQuestion + "\x1b[2J\x1b[H" + LineEnds(8) + kCrLf + "\x1b[1;36;40m" +
       CenterText(kCreditLine, 80) + LineEnds(2) + "\x1b[0;36;40m" + Spaces(22) +
       "Thanks For Using ZoRpY/*/oNE  v0.10" + kCrLf + kCrLf + "\x1b[1;34;40m" +
       Spaces(27) + "Press Any Key to LogOff: " + LineEnds(2) + "\x1b[0;40m" +
@@ -156,7 +156,7 @@ TEST(QuitTest, QuittingSaysGoodbyeLogsTheCallerAndLeavesTheLineUp) {
     EXPECT_EQ(d.Ends([&] { QuitToBbs(door); }), 0);
 
     std::string screen =
-        "\x1b[2J" + LineEnds(7) + kCrLf + "\x1b[1;36;40m" +
+        "\x1b[2J\x1b[H" + LineEnds(7) + kCrLf + "\x1b[1;36;40m" +
         CenterText(kCreditLine, 80) + LineEnds(2) + "\x1b[0;36;40m" + Spaces(22) +
         "Thanks for using ZoRpY/*/oNE! v0.10" + kCrLf + kCrLf + "\x1b[1;34;40m" +
         Spaces(27) + "Press *ANY* Key to Quit: " + LineEnds(2) + "\x1b[0;35;40m" +

@@ -107,7 +107,7 @@ TEST_F(MenuLoopTest, AnAnsiCallerGetsTheColouredTitleAfterTheBanner) {
   host.line.AnswerCursorRequests(100);
   EXPECT_EQ(Visit(" q"), 0);
   const std::string& sent = host.line.sent;
-  size_t banner = sent.find("ANSi Detected!"), title = sent.find("\x1b[255D\x1b[40m\x1b[2J");
+  size_t banner = sent.find("ANSi Detected!"), title = sent.find("\x1b[255D\x1b[40m\x1b[2J\x1b[H");
   ASSERT_NE(banner, std::string::npos);
   ASSERT_NE(title, std::string::npos);
   EXPECT_LT(banner, title);

@@ -41,7 +41,7 @@ struct MenuTest : ::testing::Test {
 TEST_F(MenuTest, TheAnsiMenuDrawsItsFramesAndCommandsInColour) {
   Show(kAnsi);
   const std::string& sent = host.line.sent;
-  EXPECT_TRUE(sent.starts_with("\x1b[2J\r\n\r\n\x1b[0;1m\r\n"));
+  EXPECT_TRUE(sent.starts_with("\x1b[2J\x1b[H\r\n\r\n\x1b[0;1m\r\n"));
   EXPECT_NE(sent.find("\x1b[22C"), std::string::npos);
   EXPECT_NE(sent.find("\x1b[24C"), std::string::npos);
   for (int row : {1, 2, 3, 7, 9, 11, 13, 15, 19}) EXPECT_EQ(Row(row), Times(80, ' ')) << row;

@@ -35,7 +35,7 @@ TEST_F(RemoteVisitTest, AnAnsiCallerIsAskedFirstThenQuitsWithTheLineUp) {
   EXPECT_EQ(RunDoor(host.env()), 0);
   const std::string& sent = host.line.sent;
   EXPECT_TRUE(sent.starts_with(std::string(kCursorRequest) +
-                              "\x1b[2J\x1b[1;32;40mANSi Detected!\r\n"))
+                              "\x1b[2J\x1b[H\x1b[1;32;40mANSi Detected!\r\n"))
       << ::testing::PrintToString(sent.substr(0, 40));
   EXPECT_NE(sent.find("Your Selection, ZoRpYbOy : "), std::string::npos);
   EXPECT_TRUE(host.line.dtr);
@@ -52,11 +52,35 @@ TEST_F(RemoteVisitTest, ACallerWhoseTerminalDoesNotAnswerGetsPlainText) {
   KeepPressing("q", 5000);
   EXPECT_EQ(RunDoor(host.env()), 0);
   const std::string& sent = host.line.sent;
-  std::string banner = std::string(kCursorRequest) + "\x1b[2JANSi NOT Detected!\r\n";
+  std::string banner = std::string(kCursorRequest) + "\x1b[2J\x1b[HANSi NOT Detected!\r\n";
   EXPECT_TRUE(sent.starts_with(banner)) << ::testing::PrintToString(sent.substr(0, 40));
   EXPECT_EQ(sent.find("\x1b[", banner.size()), std::string::npos)
       << "no ANSI codes after the banner";
   EXPECT_NE(sent.find("Your Selection, ZoRpYbOy : "), std::string::npos);
+}
+
+TEST_F(RemoteVisitTest, TheStatusLineShowsTheEmulationTheDetectionFound) {
+  struct Case {
+    bool answers;
+    std::string_view tag;
+  } cases[] = {{true, "Ansi"}, {false, "Mono"}};
+  for (const Case& c : cases) {
+    FakeHost visit;
+    // The board says AVATAR, as some write for every ANSI caller.
+    visit.dir.Write("DORINFO1.DEF",
+                    "B\r\nJOHN\r\nSYSOP\r\nCOM1\r\n2400\r\n0\r\nJANE\r\nDOE\r\nX\r\n2\r\n"
+                    "100\r\n60\r\n");
+    if (c.answers) visit.line.SendAt(1010, "\x1b[12;40R");
+    for (int i = 0; i < 30; ++i) visit.line.SendAt(5000 + i * 2000, "q");
+    visit.console.keep_screens = true;
+    EXPECT_EQ(RunDoor(visit.env()), 0);
+    std::vector<std::string> tags;  // the tag shown on row 25, each time it changed
+    for (size_t i = 0; i < visit.console.screens.size(); ++i) {
+      std::string tag = visit.console.ScreenRowText(i, 25).substr(54, 4);
+      if (tag != "    " && (tags.empty() || tags.back() != tag)) tags.push_back(tag);
+    }
+    EXPECT_EQ(tags, (std::vector<std::string>{"Avt0", std::string(c.tag)})) << c.tag;
+  }
 }
 
 TEST_F(RemoteVisitTest, ACarrierDropWhileTheDoorWaitsEndsTheVisitWithoutTheDriver) {

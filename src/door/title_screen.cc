@@ -163,7 +163,7 @@ std::vector<PictureRow> Picture(int title_column) {
 }
 
 void AnsiTitle(Layer& io) {
-  SayCodedLine(io, "\x1b[255D\x1b[40m\x1b[2J");
+  SayCodedLine(io, "\x1b[255D\x1b[40m\x1b[2J\x1b[H");
   std::vector<PictureRow> rows = Picture(26);
   for (size_t i = 0; i < rows.size(); ++i) {
     std::string line = CodedRow(rows[i].column, rows[i].strokes);

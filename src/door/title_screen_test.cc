@@ -65,7 +65,7 @@ void ExpectLetters(TitleTest& t, int first_row) {
 TEST_F(TitleTest, TheAnsiTitleClearsTheScreenAndDrawsTheLettersInShadedBlue) {
   Open(kAnsi);
   Show();
-  EXPECT_TRUE(host.line.sent.starts_with("\x1b[255D\x1b[40m\x1b[2J\r\n"));
+  EXPECT_TRUE(host.line.sent.starts_with("\x1b[255D\x1b[40m\x1b[2J\x1b[H\r\n"));
   EXPECT_EQ(Row(1), std::string(80, ' '));  // the banner is gone
   for (int row : {2, 4, 17, 19}) {
     EXPECT_EQ(Row(row), kRule79 + " ") << row;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace zorpy {
 
@@ -16,6 +17,9 @@ char32_t Cp437Glyph(uint8_t byte);
 // upper half of the code page. Symbols that stand for control bytes (1-31,
 // 127) are not keys and have none.
 std::optional<uint8_t> Cp437Byte(char32_t character);
+
+// Appends the UTF-8 bytes of a character of the Basic Multilingual Plane.
+void AppendUtf8(std::string& out, char32_t character);
 
 }  // namespace zorpy
 

@@ -244,7 +244,7 @@ bool CursesConsole::HasColours() {
 }
 
 void CursesConsole::SetRemote(bool remote) {
-  if (remote && curses_ && device_fd_ < 0) Restore();  // hands the caller's line back
+  if (remote && curses_ && device_fd_ < 0) GiveBack(false);  // hands the caller's line back
   remote_known_ = true;
   remote_ = remote;
 }
@@ -400,7 +400,7 @@ void CursesConsole::ReadTerminalKeys() {
   // at once from now on, so it is given up.
   pollfd watch{fileno(curses_->in), POLLIN, 0};
   if (poll(&watch, 1, 0) == 1 && (watch.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-    Restore();
+    GiveBack(false);
     restored_ = false;
     terminal_failed_ = true;
   }
@@ -447,10 +447,19 @@ void CursesConsole::Report(std::string_view line) {
   WriteAll(options_.err_fd, text);
 }
 
-void CursesConsole::Restore() {
+void CursesConsole::Restore() { GiveBack(true); }
+
+void CursesConsole::GiveBack(bool keep_screen) {
   if (curses_) {
     set_term(curses_->screen);
     endwin();
+    // Curses leaves the terminal's alternate screen, if it has one, and the
+    // last screen with it; the terminal's description still serves to draw
+    // it again on the screen the terminal is back on.
+    if (keep_screen && painted_row_ != 0) {
+      fflush(curses_->out);
+      WriteAll(fileno(curses_->out), LastScreenBytes());
+    }
     delscreen(curses_->screen);
     fflush(curses_->out);
     if (curses_->have_saved) tcsetattr(fileno(curses_->out), TCSADRAIN, &curses_->saved);
@@ -462,6 +471,70 @@ void CursesConsole::Restore() {
   if (device_fd_ >= 0) close(device_fd_);
   device_fd_ = -1;
   restored_ = true;
+}
+
+namespace {
+
+std::string* capability_sink = nullptr;
+
+int SinkByte(int byte) {
+  capability_sink->push_back(static_cast<char>(byte));
+  return byte;
+}
+
+// Appends a terminfo capability, with up to one number, when the terminal has it.
+void AppendCapability(std::string& out, const char* name, int number = -1) {
+  char* text = tigetstr(name);
+  if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
+  if (number >= 0) text = tiparm(text, number);
+  if (text == nullptr) return;
+  capability_sink = &out;
+  tputs(text, 1, SinkByte);
+  capability_sink = nullptr;
+}
+
+}  // namespace
+
+// The painted screen as the terminal's own codes, row after row from where
+// the cursor stands, without the blank rows below the last text; the cursor
+// ends on the line after it, with the attributes reset.
+std::string CursesConsole::LastScreenBytes() {
+  int rows = std::min(kScreenRows, LINES), columns = std::min(kScreenColumns, COLS);
+  auto cell = [&](int row, int column) -> const Cell& {
+    return painted_[static_cast<size_t>(row * kScreenColumns + column)];
+  };
+  auto blank = [&](const Cell& c) { return (c.ch == ' ' || c.ch == 0) && (c.attr & 0x70) == 0; };
+  int last_row = -1;
+  for (int row = 0; row < rows; ++row)
+    for (int column = 0; column < columns; ++column)
+      if (!blank(cell(row, column))) last_row = row;
+  std::string out = "\r";
+  for (int row = 0; row <= last_row; ++row) {
+    int end = columns;
+    while (end > 0 && blank(cell(row, end - 1))) --end;
+    int current = -1;
+    for (int column = 0; column < end; ++column) {
+      const Cell& c = cell(row, column);
+      if (c.attr != current) {
+        current = c.attr;
+        CellLook look = LookOf(c.attr, *palette_);
+        AppendCapability(out, "sgr0");
+        if (look.bold) AppendCapability(out, "bold");
+        if (look.blink) AppendCapability(out, "blink");
+        if (look.reverse) AppendCapability(out, "rev");
+        if (*palette_ != Palette::kMono) {
+          AppendCapability(out, "setaf", look.foreground);
+          AppendCapability(out, "setab", look.background);
+        }
+      }
+      char32_t glyph = c.ch == 0 ? U' ' : Cp437Glyph(c.ch);
+      if (!curses_->unicode && glyph >= 127) glyph = U'?';
+      AppendUtf8(out, glyph);
+    }
+    AppendCapability(out, "sgr0");
+    out += "\r\n";
+  }
+  return out;
 }
 
 void RestoreActiveConsole() noexcept {

@@ -69,6 +69,9 @@ class CursesConsole : public ConsoleDevice {
   uint8_t ReadKey() override;
   bool KeysEnded() override;
   void Report(std::string_view line) override;
+  // Gives the terminal back with its modes as they were, the door's last
+  // screen drawn once more on the terminal's own screen so that it stays in
+  // view after the door has ended.
   void Restore() override;
 
   // The descriptor the sysop's keys arrive on, for the input wait; -1 when
@@ -88,6 +91,10 @@ class CursesConsole : public ConsoleDevice {
   std::optional<Palette> DetectPalette();
   bool StartCurses();
   void Draw();
+  // Ends curses and gives the terminal its settings back; with
+  // `keep_screen`, the last painted screen is drawn again after.
+  void GiveBack(bool keep_screen);
+  std::string LastScreenBytes();
   void ReadTerminalKeys();
   void ReadStandardInput();
 

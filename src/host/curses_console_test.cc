@@ -192,6 +192,13 @@ TEST(CursesConsoleTest, PaintsOnTheDeviceOnlyWhenAskedAndRestoresItsSettings) {
 
     console.Restore();
     EXPECT_TRUE(SameSettings(terminal.Settings(), before));
+    // Back on the terminal's own screen, the last one is drawn again, in its
+    // colours (yellow on blue), to stay in view.
+    std::string given_back = terminal.Drain();
+    size_t own_screen = given_back.find("\x1b[?1049l");
+    ASSERT_NE(own_screen, std::string::npos);
+    EXPECT_NE(given_back.find("\x1b[93m\x1b[44mHello ☺░─═█·", own_screen), std::string::npos)
+        << given_back;
     console.Restore();
     screen.Paint(console);
     EXPECT_THAT(terminal.Drain(), Not(HasSubstr("Hello")));

@@ -26,13 +26,13 @@ uint8_t PcColour(const VTermColor& colour, bool foreground) {
 
 }  // namespace
 
-TestScreen::TestScreen() : terminal_(vterm_new(kScreenRows, kScreenColumns)) {
+TestScreen::TestScreen(bool alternate_screen) : terminal_(vterm_new(kScreenRows, kScreenColumns)) {
   if (terminal_ == nullptr) throw std::runtime_error("vterm_new failed");
   vterm_set_utf8(terminal_, 1);
   screen_ = vterm_obtain_screen(terminal_);
   // One screen only, as a terminal set not to switch screens: what was last
   // drawn stays to be read after the program has given the terminal back.
-  vterm_screen_enable_altscreen(screen_, 0);
+  vterm_screen_enable_altscreen(screen_, alternate_screen ? 1 : 0);
   vterm_screen_reset(screen_, 1);
 }
 
@@ -42,6 +42,19 @@ void TestScreen::Catch(const std::string& sent) {
   if (sent.size() < caught_) caught_ = 0;
   vterm_input_write(terminal_, sent.data() + caught_, sent.size() - caught_);
   caught_ = sent.size();
+  vterm_screen_flush_damage(screen_);
+}
+
+void TestScreen::CatchCp437(std::string_view bytes) {
+  std::string text;
+  for (char c : bytes) {
+    auto byte = static_cast<uint8_t>(c);
+    if (byte < 32 || byte == 127)
+      text += c;
+    else
+      AppendUtf8(text, Cp437Glyph(byte));
+  }
+  vterm_input_write(terminal_, text.data(), text.size());
   vterm_screen_flush_damage(screen_);
 }
 

@@ -1,7 +1,8 @@
 // A terminal emulator for tests: the bytes a terminal is sent (by curses, on
 // the sysop's terminal) become the 80x25 cells a person would see, read back
-// as code page 437 text and PC colours. Built on libvterm, with one screen:
-// what was drawn last stays readable after the program gave the terminal back.
+// as code page 437 text and PC colours. Built on libvterm, with one screen by
+// default: what was drawn last stays readable after the program gave the
+// terminal back. With two, it switches screens as xterm does.
 #ifndef ZORPY_HOST_TEST_SCREEN_H_
 #define ZORPY_HOST_TEST_SCREEN_H_
 
@@ -16,7 +17,7 @@ namespace zorpy {
 
 class TestScreen {
  public:
-  TestScreen();
+  explicit TestScreen(bool alternate_screen = false);
   ~TestScreen();
   TestScreen(const TestScreen&) = delete;
   TestScreen& operator=(const TestScreen&) = delete;
@@ -24,6 +25,9 @@ class TestScreen {
   // Takes what the terminal has been sent so far, of which the first call's
   // part has already been taken: pass the whole growing text each time.
   void Catch(const std::string& sent);
+  // Takes bytes in code page 437, as a terminal set to that code page reads
+  // them: the control bytes as controls, every other byte as its glyph.
+  void CatchCp437(std::string_view bytes);
 
   // Row `row` (1 to 25) as code page 437 bytes, 80 of them.
   std::string Row(int row) const;

@@ -18,14 +18,16 @@ constexpr char kEsc = 27;
 constexpr std::string_view kUtf8Probe = "\r\xe2\xa0\xbf\x1b[6n";
 
 // Polls for the terminal's answer as DetectAnsi describes, handing every key
-// to `take` until it returns true; false when the bound runs out first.
+// and sequence to `take` until it returns true; false when the bound runs out
+// first. The answer, ESC "[" row ";" column "R", comes as one sequence, or
+// as its keys when it came slower than an escape sequence's window.
 template <typename Take>
 bool AwaitAnswer(Layer& io, Take take) {
   bool done = false;
   for (int poll = 0; poll <= io.settings.AnsiPollLimit && !done; ++poll) {
     if (!KeyWaiting(io)) AwaitInput(io, kPollWaitMs);
-    uint8_t key = PollKey(io);
-    if (key != 0) done = take(key);
+    DecodedKey got = PollDecoded(io);
+    if (got.kind == DecodedKey::Kind::kSequence || got.byte != 0) done = take(got);
   }
   return done;
 }
@@ -68,10 +70,11 @@ bool DetectAnsi(Layer& io) {
   if (!ReadyCheck(io)) return false;
   OutRemote(io, "\x1b[6n\b\b\b\b", 0);
   bool esc = false, bracket = false, r = false;
-  return AwaitAnswer(io, [&](uint8_t key) {
-    esc = esc || key == kEsc;
-    bracket = bracket || key == '[';
-    r = r || key == 'R';
+  return AwaitAnswer(io, [&](const DecodedKey& got) {
+    bool sequence = got.kind == DecodedKey::Kind::kSequence;
+    esc = esc || sequence || got.byte == kEsc;
+    bracket = bracket || (sequence ? got.introducer : got.byte) == '[';
+    r = r || got.byte == 'R';
     return esc && bracket && r;
   });
 }
@@ -80,7 +83,15 @@ bool DetectUtf8(Layer& io) {
   if (!ReadyCheck(io)) return false;
   OutRemote(io, kUtf8Probe, 0);
   CursorReport report;
-  bool answered = AwaitAnswer(io, [&](uint8_t key) { return report.Take(key); });
+  bool answered = AwaitAnswer(io, [&](const DecodedKey& got) {
+    if (got.kind == DecodedKey::Kind::kKey) return report.Take(got.byte);
+    if (got.introducer != '[' || got.byte != 'R') return false;
+    report.Take(kEsc);
+    report.Take('[');
+    bool whole = false;
+    for (char c : got.parameters) whole = report.Take(static_cast<uint8_t>(c));
+    return whole || report.Take('R');
+  });
   OutRemote(io, "\r\x1b[K", 0);
   return answered && report.column() == 2;
 }

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "host/fake_host.h"
 #include "io/key_input.h"
 #include "io/open_link.h"
@@ -62,6 +66,33 @@ TEST_F(AnsiDetectTest, TheThreeMarksCountInAnyOrderAndWhatFollowsIsLeft) {
   EXPECT_TRUE(DetectAnsi(io));
   EXPECT_EQ(PollKey(io), 'a');
   EXPECT_LT(Elapsed(), 5);
+}
+
+TEST_F(AnsiDetectTest, TheAnswerIsFoundAmongTelnetTalkKeysAndSlowBytes) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int64_t, std::string>> sent;  // at ms after the start
+    bool ansi;
+    uint8_t next_key;  // the first key left for the door after detection
+  } cases[] = {
+      {"telnet talk and keys around it",
+       {{0, "\xff\xfb\x18\xff\xfd\x01x\r\n\x1b[24;80R\xff\xfa\x18\x01vt\xff\xf0y"}},
+       true, 'y'},
+      {"a cursor key just before it", {{0, "\x1b[A\x1b[1;1R"}, {50, "z"}}, true, 'z'},
+      {"its ESC long before the rest", {{0, "\x1b"}, {400, "[5;5R"}, {500, "q"}}, true, 'q'},
+      {"a cursor key alone is no answer", {{0, "\x1b[D"}, {2600, "k"}}, false, 'k'},
+  };
+  for (const Case& c : cases) {
+    FakeHost other;
+    Layer layer(other.env());
+    layer.info.BaudRate = 2400;
+    layer.info.TimeLeft = 3600;
+    OpenLink(layer, 25);
+    int64_t start = other.clock.now_ms();
+    for (const auto& [at, bytes] : c.sent) other.line.SendAt(start + at, bytes);
+    EXPECT_EQ(DetectAnsi(layer), c.ansi) << c.what;
+    EXPECT_EQ(GetKey(layer), c.next_key) << c.what;
+  }
 }
 
 TEST_F(AnsiDetectTest, AnAnswerWithoutItsRIsNotAnsi) {

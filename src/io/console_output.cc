@@ -53,6 +53,15 @@ bool ReachesCaller(const Layer& io) {
   return io.settings.RemoteOutput && io.line.Live();
 }
 
+// The text just written to the sysop's screen ended with a character in the
+// window's last column, after which the local screen went on to the next row.
+bool WrappedAtTheRightEdge(const Layer& io, std::string_view text, To to) {
+  if (io.info.Emulation != kAnsi || !ReachesSysop(io, to) || text.empty()) return false;
+  uint8_t last = static_cast<uint8_t>(text.back());
+  bool acts = last == '\r' || last == '\n' || last == '\b' || last == kBel;
+  return !acts && io.screen.ScreenColumn() == io.screen.window_left();
+}
+
 }  // namespace
 
 void OutText(Layer& io, std::string_view text, To to) {
@@ -63,7 +72,15 @@ void OutText(Layer& io, std::string_view text, To to) {
       if (static_cast<uint8_t>(c) != kBel || bell) io.screen.Write(static_cast<uint8_t>(c));
     }
   }
-  if (ReachesCaller(io)) io.line.Send(text);
+  if (ReachesCaller(io) && !text.empty()) {
+    io.line.Send(text);
+    if (WrappedAtTheRightEdge(io, text, to)) {
+      // A PC terminal has moved to the next row after the last column; a
+      // VT-style terminal waits in that column for the next character. The
+      // cursor is put where both then agree it is.
+      io.line.Send("\x1b[" + DecimalText(io.screen.ScreenRow()) + ";1H");
+    }
+  }
 }
 
 void OutLine(Layer& io, std::string_view text, int lines, To to) {
@@ -78,7 +95,7 @@ void OutLine(Layer& io, std::string_view text, int lines, To to) {
 void ClearScreen(Layer& io) {
   if (!ReadyCheck(io)) return;
   io.screen.ClearWindow();
-  OutRemote(io, io.info.Emulation == kAnsi ? std::string_view("\x1b[2J")
+  OutRemote(io, io.info.Emulation == kAnsi ? std::string_view("\x1b[2J\x1b[H")
                                            : std::string_view("\f"),
             0);
 }

@@ -91,7 +91,7 @@ TEST_F(OutputTest, PlainEmulationIgnoresColourAndPlaces) {
 
 TEST_F(OutputTest, ClearScreenSendsTheEmulationsCode) {
   for (auto [emulation, code] : {std::pair<uint8_t, std::string_view>{kPlain, "\f"},
-                                 {kAnsi, "\x1b[2J"},
+                                 {kAnsi, "\x1b[2J\x1b[H"},
                                  {kAvatar, "\f"}}) {
     Open(emulation);
     io.screen.Write("junk");
@@ -99,6 +99,31 @@ TEST_F(OutputTest, ClearScreenSendsTheEmulationsCode) {
     EXPECT_EQ(Sent(), code);
     EXPECT_EQ(io.screen.RowText(1), std::string(80, ' '));
     EXPECT_EQ(io.screen.CursorColumn(), 1);
+  }
+}
+
+TEST_F(OutputTest, AnAnsiTextEndingInTheLastColumnPutsTheCursorOnTheNextRow) {
+  const std::string row(80, '=');
+  struct Case {
+    const char* what;
+    uint8_t emulation;
+    int start_row;
+    std::string text;
+    std::string sent;
+  } cases[] = {
+      {"a full row", kAnsi, 3, row, row + "\x1b[4;1H"},
+      {"a row one short", kAnsi, 3, row.substr(1), row.substr(1)},
+      {"a text running on past the edge", kAnsi, 3, row + "ab", row + "ab"},
+      {"a full row and its line end", kAnsi, 3, row + "\r\n", row + "\r\n"},
+      {"two rows", kAnsi, 3, row + row, row + row + "\x1b[5;1H"},
+      {"plain", kPlain, 3, row, row},
+      {"AVATAR", kAvatar, 3, row, row},
+  };
+  for (const Case& c : cases) {
+    Open(c.emulation);
+    io.screen.SetCursor(1, c.start_row);
+    OutText(io, c.text);
+    EXPECT_EQ(Sent(), c.sent) << c.what;
   }
 }
 

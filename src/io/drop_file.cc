@@ -65,15 +65,28 @@ class DropLines {
   bool ended_ = false;
 };
 
+// A text field without the bytes that would reach a terminal as codes:
+// 0-31, DEL and 255 (telnet's IAC). The names go into the one-liner files
+// and the log, and from there to every later caller.
+std::string TextField(const std::string& line) {
+  std::string text;
+  for (char c : line) {
+    uint8_t byte = static_cast<uint8_t>(c);
+    if (byte >= 32 && byte != 127 && byte != 255) text += c;
+  }
+  return text;
+}
+
 // First and last name joined by one space (none when the last is empty),
 // cut to the field and proper-cased.
-std::string FullName(const std::string& first, const std::string& last) {
+std::string FullName(const std::string& first_line, const std::string& last_line) {
+  std::string first = TextField(first_line), last = TextField(last_line);
   std::string name = last.empty() ? first : first + " " + last;
   return ProperCaseText(Fit(name, kNameWidth));
 }
 
 void Fill(const DropLines& lines, CallerInfo* info) {
-  info->BbsName = ProperCaseText(Fit(lines.line(1), kNameWidth));
+  info->BbsName = ProperCaseText(Fit(TextField(lines.line(1)), kNameWidth));
   info->SysopName = FullName(lines.line(2), lines.line(3));
 
   // "COMn": only the fourth character counts.
@@ -87,7 +100,7 @@ void Fill(const DropLines& lines, CallerInfo* info) {
   info->BaudRate = TextValue(rate);
 
   info->CallerName = FullName(lines.line(7), lines.line(8));
-  info->CallerLocation = ProperCaseText(Fit(lines.line(9), kLocationWidth));
+  info->CallerLocation = ProperCaseText(Fit(TextField(lines.line(9)), kLocationWidth));
   info->Emulation = static_cast<uint8_t>(TextValue(lines.line(10)) & 0xFF);
   info->SecurityLevel = TextValue(lines.line(11));
   // Minutes to seconds, wrapping as 32-bit arithmetic does.

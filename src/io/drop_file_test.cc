@@ -65,8 +65,9 @@ TEST(DropFileTest, LineEndsOfLfAloneAndCtrlZ) {
   EXPECT_EQ(info.TimeLeft, 0);
   // Octal 032 is Ctrl-Z.
   EXPECT_EQ(Parse(Lines({"BOARD", "A", "B", "COM2", "24\03200"})).BaudRate, 24);
-  // A CR alone is no line end; a CR before the end of the file is dropped.
-  EXPECT_EQ(Parse("NAME\rMORE\r\n").BbsName, "Name\rmore");
+  // A CR alone is no line end (and, as a control byte, no part of the
+  // field); a CR before the end of the file is dropped.
+  EXPECT_EQ(Parse("NAME\rMORE\r\n").BbsName, "Namemore");
   EXPECT_EQ(Parse("NAME\r").BbsName, "Name");
 }
 
@@ -220,9 +221,40 @@ TEST(DropFileTest, BinaryGarbageNeverCrashes) {
     EXPECT_LE(info.SysopName.size(), kNameWidth);
     EXPECT_LE(info.CallerName.size(), kNameWidth);
     EXPECT_LE(info.CallerLocation.size(), kLocationWidth);
+    for (const std::string* field :
+         {&info.BbsName, &info.SysopName, &info.CallerName, &info.CallerLocation})
+      for (char c : *field) {
+        uint8_t byte = static_cast<uint8_t>(c);
+        EXPECT_TRUE(byte >= 32 && byte != 127 && byte != 255) << int(byte);
+      }
   }
   std::string nuls(300, '\0');
-  EXPECT_EQ(Parse(nuls + "\r\n").BbsName, std::string(35, '\0'));
+  EXPECT_EQ(Parse(nuls + "\r\n").BbsName, "");
+}
+
+TEST(DropFileTest, TextFieldsLoseTheirControlBytesBeforeCasingAndCutting) {
+  struct Case {
+    const char* what;
+    std::string line, field;  // the caller's first name, as sent and as kept
+  } cases[] = {
+      {"a title-setting code", "\x1b]0;owned\x07JANE", "]0;Ownedjane"},
+      {"a colour code", "\x1b[5;31mJANE", "[5;31mjane"},
+      {"telnet bytes", "JA\xff\xf4NE", "Ja\xf4ne"},
+      {"DEL, TAB and BS", "J\x7f" "A\tN\bE", "Jane"},
+      {"cut to the width after dropping", std::string(20, '\x07') + std::string(40, 'B'),
+       "B" + std::string(34, 'b')},
+      {"CP437 letters stay", "J\x84NE", "J\x84ne"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> lines = kLocalFile;
+    for (size_t field : {0, 1, 6, 8}) lines[field] = c.line;
+    lines[2] = lines[7] = "";
+    CallerInfo info = Parse(Lines(lines));
+    EXPECT_EQ(info.CallerName, c.field) << c.what;
+    EXPECT_EQ(info.SysopName, c.field) << c.what;
+    EXPECT_EQ(info.BbsName, c.field) << c.what;
+    EXPECT_EQ(info.CallerLocation, c.field.substr(0, kLocationWidth)) << c.what;
+  }
 }
 
 // Only what a failed read reaches: the report and the painting.

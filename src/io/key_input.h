@@ -1,6 +1,7 @@
 // Keys from the sysop's keyboard or the caller. GetKey is the one place the
 // door waits for a key, and it runs the guards on every pass of its wait, so
-// any prompt may end the run there.
+// any prompt may end the run there. The caller's bytes become keys through
+// the layer's KeyDecoder.
 #ifndef ZORPY_IO_KEY_INPUT_H_
 #define ZORPY_IO_KEY_INPUT_H_
 
@@ -19,6 +20,9 @@ uint8_t GetKey(Layer& io, Wait wait);
 uint8_t GetKey(Layer& io);
 // One pass of GetKey without waiting: the key or 0. Leaves IdleSeconds 0.
 uint8_t PollKey(Layer& io);
+// PollKey that also hands out an escape sequence the caller sent, which
+// GetKey and PollKey pass over as no key; a key of 0 when there is nothing.
+DecodedKey PollDecoded(Layer& io);
 bool KeyWaiting(Layer& io);
 // Throws away every key typed ahead, on both sides.
 void PurgeInput(Layer& io);

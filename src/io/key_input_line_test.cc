@@ -72,8 +72,9 @@ TEST_F(KeyInputLineTest, TheCallersBytesAreKeysOnEveryKindOfLine) {
     SCOPED_TRACE(ends.name);
     Open(ends);
     EXPECT_EQ(io->state.DriverName.substr(0, 19), "POSIX line driver: ");
-    CallerWrites(ends, std::string("y\r\x03\xff", 4));
-    for (char key : std::string("y\r\x03\xff", 4)) EXPECT_EQ(GetKey(*io), uint8_t(key));
+    // The byte 255 comes as telnet sends it, doubled.
+    CallerWrites(ends, "y\r\x03\xff\xff");
+    for (char key : std::string("y\r\x03\xff")) EXPECT_EQ(GetKey(*io), uint8_t(key));
     io.reset();
     line.reset();
   }

@@ -59,6 +59,28 @@ TEST_F(KeyInputTest, TheWaitSleepsUntilTheKeyComesWithoutSpinning) {
   EXPECT_EQ(io.info.TimeLeft, 3600 - 6);
 }
 
+TEST_F(KeyInputTest, TheCallersClientKeysComeAsTheKeysTheyStandFor) {
+  Open(2400);
+  // The LF of CR LF, a cursor key and telnet talk are no keys: the wait goes on.
+  host.line.Send("\r\n\x1b[A\xff\xfb\x03x\xff\xff");
+  EXPECT_EQ(GetKey(io), '\r');
+  EXPECT_EQ(GetKey(io), 'x');
+  EXPECT_EQ(GetKey(io), 255);
+  EXPECT_FALSE(KeyWaiting(io));
+
+  // A lone ESC is the key ESC once 100 ms have passed with nothing after it.
+  int64_t start = host.clock.now_ms();
+  host.line.Send("\x1b");
+  EXPECT_EQ(GetKey(io), 27);
+  EXPECT_EQ(host.clock.now_ms() - start, 100);
+
+  // A sequence's bytes that come apart, within the window, are still one.
+  host.line.Send("\x1b");
+  host.line.SendAt(host.clock.now_ms() + 60, "[1;5D");
+  host.line.SendAt(host.clock.now_ms() + 2000, "k");
+  EXPECT_EQ(GetKey(io), 'k');
+}
+
 TEST_F(KeyInputTest, PollKeyMakesOnePassAndClearsTheIdleCount) {
   Open(0);
   io.settings.TimeSlicing = false;
@@ -106,6 +128,9 @@ TEST_F(KeyInputTest, PurgeDropsWhatWasTypedAheadOnBothSides) {
   host.line.Send("def");
   PurgeInput(io);
   EXPECT_FALSE(KeyWaiting(io));
+  host.line.Send("\x1b[");  // a sequence begun when the purge comes
+  EXPECT_EQ(PollKey(io), 0);
+  PurgeInput(io);
   host.line.Send("g");
   EXPECT_EQ(GetKey(io), 'g');
 }

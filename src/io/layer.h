@@ -4,11 +4,11 @@
 #define ZORPY_IO_LAYER_H_
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "host/env.h"
 #include "io/caller_line.h"
+#include "io/key_decoder.h"
 #include "io/local_console.h"
 #include "io/records.h"
 
@@ -25,11 +25,9 @@ struct Layer {
   DoorState state;
   CallerLine line{env.line, info, settings, state};
   LocalConsole screen;
+  KeyDecoder keys;  // the caller's bytes on their way to being keys
   int bells_sounded = 0;  // local bells already passed to the console device
   uint64_t painted_version = ~uint64_t{0};  // the screen as last painted
-  // A byte read from the caller after the start of a UTF-8 character that it
-  // does not continue: the next key.
-  std::optional<uint8_t> held_remote_byte;
 };
 
 // Shows the local screen on the sysop's terminal and writes out the caller's

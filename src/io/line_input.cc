@@ -16,11 +16,12 @@ constexpr uint8_t kTab = 9;
 constexpr uint8_t kCr = 13;
 constexpr uint8_t kCtrlX = 24;
 constexpr uint8_t kCtrlY = 25;
-constexpr std::string_view kEditingKeys = "\x08\x09\x0d\x18\x19";
+constexpr uint8_t kDel = 127;  // what most terminals send for Backspace
+constexpr std::string_view kEditingKeys = "\x08\x09\x0d\x18\x19\x7f";
 constexpr int kMostTabSpaces = 5;
 
 bool EditsAFullLine(uint8_t key) {
-  return key == kBs || key == kCr || key == kCtrlX || key == kCtrlY;
+  return key == kBs || key == kDel || key == kCr || key == kCtrlX || key == kCtrlY;
 }
 
 // Appends what still fits in the line's 80 bytes.
@@ -63,6 +64,7 @@ std::string InputLine(Layer& io, int16_t maximum, bool upper_case) {
 
     switch (key) {
       case kBs:
+      case kDel:
         if (!line.empty()) DropLast(io, line);
         break;
       case kTab: {

@@ -65,9 +65,15 @@ TEST_F(LineInputTest, KeysEditTheLineAndEchoAsTheyShould) {
        "z", "abc" + Erased(1) + "d" + RubOut(3) + "xy" + Erased(2) + "z"},
       {"upper-casing", "q1!z\r", 2, true, "Q1", "Q1"},
       {"case kept without the flag", "qZ\r", 76, false, "qZ", "qZ"},
-      {"bytes outside InputChars",
-       "a\x80\xff\x1b\x01\x7f"
-       "b\r",
+      {"bytes outside InputChars", "a\x80\xfe\x1b\x01" "b\r", 76, false, "ab", "ab"},
+      {"DEL is Backspace", "ab\x7f" "c\x7f\x7f\x7f" "d\r", 76, false, "d",
+       "ab" + Erased(1) + "c" + RubOut(2) + "d"},
+      {"DEL works at the maximum", "abc\x7f" "d\r", 3, false, "abd", "abc" + Erased(1) + "d"},
+      {"cursor and function keys change nothing",
+       "ab\x1b[D\x1b[C\x1b[A\x1b[B\x1b[H\x1b[F\x1bOH\x1bOF\x1bOP\x1b[11~\x1b[1;5D"
+       "c\r",
+       76, false, "abc", "abc"},
+      {"telnet commands mid-line change nothing", "a\xff\xf1\xff\xfd\x01\xff\xfa\x18\x01\xff\xf0" "b\r",
        76, false, "ab", "ab"},
       {"EchoChar", "abc\t\r", 76, false, "abc     ", "***     ", '*'},
       {"PreTyped is taken but not shown", "x\r", 76, false, "prex", "x", 0,

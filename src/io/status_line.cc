@@ -39,6 +39,15 @@ void PutScreenText(LocalConsole& screen, int column, int row, std::string_view t
   screen.PutCells(column, row, text, attribute);
 }
 
+void DrawEmulationTag(Layer& io) {
+  int row = io.settings.StatusRow;
+  if (row == 0 || io.state.DrawnStatusRow != row) return;
+  if (io.info.Emulation < std::size(kTerminalTags))
+    PutScreenText(io.screen, 55, row, kTerminalTags[io.info.Emulation], io.settings.EmulationTagColor);
+  else
+    PutScreenText(io.screen, 55, row, "    ", io.settings.StatusBarColor);
+}
+
 void DrawStatusLine(Layer& io) {
   LocalConsole& screen = io.screen;
   int column = screen.CursorColumn(), row = screen.CursorRow();
@@ -60,8 +69,7 @@ void DrawStatusLine(Layer& io) {
   PutScreenText(io.screen, 61, r, "KP:      TL: ", s.StatusLabelColor);
   if (io.state.Multitasker < std::size(kSystemTags))
     PutScreenText(io.screen, 44, r, kSystemTags[io.state.Multitasker], s.SystemTagColor);
-  if (io.info.Emulation < std::size(kTerminalTags))
-    PutScreenText(io.screen, 55, r, kTerminalTags[io.info.Emulation], s.EmulationTagColor);
+  DrawEmulationTag(io);
   if (io.info.BaudRate == 0) {
     PutScreenText(io.screen, 49, r, "Local", s.RateColor);
   } else {

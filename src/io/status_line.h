@@ -21,6 +21,10 @@ void PutScreenText(LocalConsole& screen, int column, int row, std::string_view t
 // line's fixed fields; the cursor stays where it was.
 void DrawStatusLine(Layer& io);
 
+// Redraws the terminal's field of a drawn status line, after the emulation
+// has changed.
+void DrawEmulationTag(Layer& io);
+
 }  // namespace zorpy
 
 #endif  // ZORPY_IO_STATUS_LINE_H_

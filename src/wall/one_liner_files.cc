@@ -373,7 +373,7 @@ std::string DatFileBytes(const OneLinerEntry& entry) {
 }
 
 std::string AnsFileBytes(const OneLinerEntry& entry) {
-  return Lines({"", Esc("[0;30m") + Esc("[2J") + Esc("[0;30m") + "\x02\x05",
+  return Lines({"", Esc("[0;30m") + Esc("[2J") + Esc("[H") + Esc("[0;30m") + "\x02\x05",
                 AnsTopFrame(),
                 Esc("[0;1;35m") + "  " + entry.Author + " " + Esc("[0;1;35m") +
                     "Says" + Esc("[0;1m") + "...",

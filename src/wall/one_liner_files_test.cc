@@ -88,7 +88,7 @@ TEST(OneLinerFilesTest, JaneDoesCentredHelloByteForByte) {
       DatFileBytes(entry),
       "Jane Doe Wrote This ZoRpY/*/oNE \bliNEr..\r\n\r\n" + pad + "Hello\r\n");
   EXPECT_EQ(AnsFileBytes(entry),
-            "\r\n" + E + "[0;30m" + E + "[2J" + E + "[0;30m\x02\x05\r\n" +
+            "\r\n" + E + "[0;30m" + E + "[2J" + E + "[H" + E + "[0;30m\x02\x05\r\n" +
                 kAnsTop + "\r\n" + E + "[0;1;35m  Jane Doe " + E +
                 "[0;1;35mSays" + E + "[0;1m...\r\n" + pad + E +
                 "[0;1mHello\r\n" + kAnsBottom + "\r\n\r\n" + kAnsPrompt);

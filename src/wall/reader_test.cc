@@ -66,7 +66,9 @@ TEST_F(ReaderTest, WithoutAOneLinerAnAnsiCallerGetsTheFrameInColour) {
   EXPECT_EQ(last_key, 'Q');
   EXPECT_EQ(log.lines.size(), 1u);
   const std::string& sent = host.line.sent;
-  EXPECT_TRUE(sent.starts_with("\x1b[2J\x1b[0;34;40m" + kRule80 + "\x1b[1;37;40m\x1b[44m"));
+  // After the full row, the cursor is put on the next one for VT terminals.
+  EXPECT_TRUE(sent.starts_with("\x1b[2J\x1b[H\x1b[0;34;40m" + kRule80 + "\x1b[2;1H\x1b[1;37;40m\x1b[44m"))
+      << ::testing::PrintToString(sent.substr(0, 120));
   EXPECT_TRUE(sent.ends_with("\x1b[1;37;40m" + kPrompt));
   // On the local screen: the rule in blue, the credit line white on blue,
   // the heading, then the two 79-column rules run into each other.
@@ -88,7 +90,7 @@ TEST_F(ReaderTest, ASavedOneLinerIsShownByEmulationWithTheDoorsPromptBelow) {
   host.dir.Write("ZORPY1.ASC", kAscFile);
   Open(kAnsi);
   Read("x");
-  EXPECT_EQ(host.line.sent, "\x1b[2J" + kAnsFile + "\r\n\r\n" + kPrompt);
+  EXPECT_EQ(host.line.sent, "\x1b[2J\x1b[H" + kAnsFile + "\r\n\r\n" + kPrompt);
   EXPECT_EQ(io.screen.At(1, 2).ch, ' ');  // the frame from column 2 to 79
   EXPECT_EQ(io.screen.At(2, 2), (Cell{250, 13}));
   EXPECT_EQ(io.screen.At(3, 2), (Cell{196, 7}));
@@ -120,7 +122,7 @@ TEST_F(ReaderTest, AnAnsiCallerWithOnlyThePlainFileSeesItAndNoFrame) {
   host.dir.Write("ZORPY1.ASC", kAscFile);
   Open(kAnsi);
   Read("x");
-  EXPECT_EQ(host.line.sent, "\x1b[2J" + kAscFile + "\r\n\r\n" + kPrompt);
+  EXPECT_EQ(host.line.sent, "\x1b[2J\x1b[H" + kAscFile + "\r\n\r\n" + kPrompt);
   EXPECT_EQ(Row(4).substr(0, 17), " Jane Doe Says.. ");
 }
 

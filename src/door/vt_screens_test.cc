@@ -1,0 +1,129 @@
+// A whole visit of an ANSI caller, with every screen as two terminals show
+// it: a VT-style one (libvterm, as xterm, PuTTY or tmux do) and the door's
+// own reading of ANSI as the PC terminals it was made for read it. Every time
+// the door waits, the two screens must look the same to the caller.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "door/door.h"
+#include "host/fake_host.h"
+#include "host/test_screen.h"
+#include "io/door_init.h"
+#include "io/local_render.h"
+#include "io/open_link.h"
+#include "wall/one_liner_files.h"
+
+namespace zorpy {
+namespace {
+
+// The sysop's terminal of the fake host, noting how much the caller had been
+// sent each time the door was about to wait.
+class WaitRecorder : public ConsoleDevice {
+ public:
+  explicit WaitRecorder(FakeHost* host) : host_(host) {}
+
+  bool HasColours() override { return true; }
+  void SetRemote(bool remote) override { host_->console.SetRemote(remote); }
+  void Paint(const Cell* cells, int column, int row) override {
+    if (waits.empty() || waits.back() != host_->line.sent.size())
+      waits.push_back(host_->line.sent.size());
+    host_->console.Paint(cells, column, row);
+  }
+  void Bell() override {}
+  bool KeyPending() override { return host_->console.KeyPending(); }
+  uint8_t ReadKey() override { return host_->console.ReadKey(); }
+  bool KeysEnded() override { return host_->console.KeysEnded(); }
+  void Report(std::string_view line) override { host_->console.Report(line); }
+  void Restore() override {}
+
+  std::vector<size_t> waits;
+
+ private:
+  FakeHost* host_;
+};
+
+// A cell as the caller sees it: a character in a colour, or, where the two
+// colours are the same, nothing but the background.
+std::string Seen(uint8_t ch, uint8_t attr) {
+  uint8_t foreground = attr & 15, background = (attr >> 4) & 7;
+  if (ch == ' ' || ch == 0 || ch == 255 || foreground == background)
+    return " /" + std::to_string(background);
+  return std::string(1, static_cast<char>(ch)) + "/" + std::to_string(attr & 0x7f);
+}
+
+std::string Row(const TestScreen& screen, int row) {
+  std::string seen;
+  for (int column = 1; column <= kScreenColumns; ++column)
+    seen += Seen(screen.Char(column, row), screen.Attribute(column, row)) + " ";
+  return seen;
+}
+
+std::string Row(const LocalConsole& screen, int row) {
+  std::string seen;
+  for (int column = 1; column <= kScreenColumns; ++column) {
+    const Cell& cell = screen.At(column, row);
+    seen += Seen(cell.ch, cell.attr) + " ";
+  }
+  return seen;
+}
+
+std::string ReadingText(const LocalConsole& screen) {
+  std::string text;
+  for (int row = 1; row <= kScreenRows; ++row) (text += screen.RowText(row)) += '\n';
+  return text;
+}
+
+TEST(VtScreensTest, EveryScreenOfAnAnsiVisitLooksTheSameOnAVtTerminal) {
+  FakeHost host;
+  WaitRecorder recorder(&host);
+  Env env = host.env();
+  env.console = &recorder;
+  host.dir.Write("DORINFO1.DEF",
+                 "THE DEMO BOARD\r\nJOHN\r\nSYSOP\r\nCOM1\r\n38400\r\n0\r\nJANE\r\nDOE\r\n"
+                 "SPRINGFIELD\r\n1\r\n100\r\n60\r\n");
+  OneLinerEntry entry{"Jane Doe", "Greetings from the wall!", 11, "\x1b[0;1;36m", true};
+  host.dir.Write(kAnsName, AnsFileBytes(entry));
+  host.dir.Write(kAscName, AscFileBytes(entry));
+  host.line.SendAt(1010, "\x1b[12;40R");  // just after the line's one-second wake
+  // One answer to each prompt in turn: the title, R and the reader, W, the
+  // colour, the line, save, not anonymous, centred, the saving step, Q and
+  // the quit screen.
+  int64_t at = 5000;
+  for (std::string_view key : {" ", "r", " ", "w", "11\r", "Hello, VT terminals\r", "y", "n",
+                               "y", " ", "q", " "}) {
+    host.line.SendAt(at, key);
+    at += 4000;
+  }
+  EXPECT_EQ(RunDoor(env), 0);
+  const std::string& sent = host.line.sent;
+  ASSERT_NE(sent.find("Hello, VT terminals"), std::string::npos) << "the whole visit ran";
+
+  // The door's own reading, on a screen without a status line.
+  FakeHost other;
+  Layer reading(other.env());
+  DoorInit(reading);
+  reading.info.Emulation = kAnsi;
+  OpenLink(reading, 0);
+  TestScreen vt;
+  size_t done = 0;
+  int compared = 0;
+  for (size_t upto : recorder.waits) {
+    std::string_view part = std::string_view(sent).substr(done, upto - done);
+    done = upto;
+    OutAnsiLine(reading, part, 0);
+    vt.CatchCp437(part);
+    if (sent.find("ANSi Detected!") >= upto) continue;  // the request and its answer
+    ++compared;
+    for (int row = 1; row <= kScreenRows; ++row)
+      ASSERT_EQ(Row(vt, row), Row(reading.screen, row))
+          << "row " << row << " after " << upto << " bytes; the VT terminal shows:\n"
+          << vt.Text() << "and the door's own reading:\n"
+          << ReadingText(reading.screen);
+  }
+  EXPECT_GT(compared, 12);
+}
+
+}  // namespace
+}  // namespace zorpy
