@@ -94,8 +94,10 @@ std::string_view DirectoryOf(std::string_view path) {
 
 // The lock file, empty but while a save renames its three files: then it
 // holds each temporary file's path and its target's, every path ended by a
-// NUL, and last this marker, which says the list is whole.
+// NUL, and last this marker, which says the list is whole. A clear writes
+// kRemoved in place of each temporary path: its target is to be removed.
 constexpr std::string_view kPendingEnd = "end";
+constexpr std::string_view kRemoved = "-";
 constexpr int kLockWaitMs = 10000;
 constexpr int kLockRetryMs = 50;
 constexpr size_t kMostPending = 64 * 1024;
@@ -174,9 +176,11 @@ void FinishCutShortSave(Files& files, const std::string& lock_path) {
                paths.size() % 2 == 0;
   if (whole) {
     for (size_t i = 0; i + 1 < paths.size(); i += 2) {
-      std::string temp = ToLockDirectory(lock_path, paths[i]);
       std::string target = ToLockDirectory(lock_path, paths[i + 1]);
-      if (files.Rename(temp, target) == 0) files.SyncDirectory(target);
+      int error = paths[i] == kRemoved
+                      ? files.Remove(target)
+                      : files.Rename(ToLockDirectory(lock_path, paths[i]), target);
+      if (error == 0) files.SyncDirectory(target);
     }
   }
   WritePending(files, lock_path, "");
@@ -276,7 +280,17 @@ class PendingSave {
 
   // Removes each target, the display files first: a wall left with only
   // its ZORPY1.DAT already reads as empty.
+  //
+  // The removals are written down in the lock file first, as the renames
+  // of a save are, so that a clear killed half way is finished by the next
+  // door to take the lock.
   void RemoveAll() {
+    std::string pending;
+    for (Which which : {kAns, kAsc, kDat})
+      pending += std::string(kRemoved) + '\0' + FromLockDirectory(lock_path_, targets_[which].path) + '\0';
+    if (int error = WritePending(files_, lock_path_, pending + std::string(kPendingEnd)))
+      FailFileOperation(io_, kLockName, FileOp::kWrite, error);
+    pending_written_ = true;
     for (Which which : {kAns, kAsc, kDat}) {
       Target& target = targets_[which];
       int error = files_.Remove(target.path);

@@ -57,7 +57,8 @@ void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry);
 // Removes the three files (links followed, the files at their targets) under
 // the save's lock, so that the reader shows the empty wall of a new board. A
 // file already missing counts as removed; a failure ends the run through
-// FailFileOperation, with the files not yet reached left in place.
+// FailFileOperation, with the files not yet reached left in place; a clear
+// killed half way is finished by the next door to take the lock, as a save is.
 void ClearOneLiner(Layer& io);
 
 // At start-up, before the wall is read: finishes a save that was cut short

@@ -412,6 +412,43 @@ TEST(CutShortSaveTest, ASaveKilledBetweenItsRenamesIsFinishedByAnotherNodesStart
   EXPECT_EQ(dir.Read("wall/ZORPY1.LCK"), "");
 }
 
+TEST(CutShortSaveTest, AClearKilledBetweenItsRemovalsIsFinishedByTheNextStart) {
+  TempDir dir;
+  OneLinerEntry previous = Entry("Jane Doe", "The old one", E + "[0;35m", true);
+  dir.Write("ZORPY1.DAT", DatFileBytes(previous));
+  dir.Write("ZORPY1.ANS", AnsFileBytes(previous));
+  dir.Write("ZORPY1.ASC", AscFileBytes(previous));
+
+  pid_t pid = fork();
+  if (pid == 0) {
+    FakeHost host;
+    PosixFiles files(dir.path());
+    FaultyFiles killing(&files);
+    killing.Before(FileCall::kRemove, "ZORPY1.ASC", [] { _exit(9); });  // after the ANS
+    Env env = host.env();
+    env.files = &killing;
+    Layer layer(env);
+    ClearOneLiner(layer);
+    _exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 9) << "killed mid-clear";
+  EXPECT_FALSE(dir.Exists("ZORPY1.ANS"));
+  EXPECT_TRUE(dir.Exists("ZORPY1.ASC")) << "not removed yet";
+
+  FakeHost host;
+  PosixFiles files(dir.path());
+  Env env = host.env();
+  env.files = &files;
+  Layer layer(env);
+  FinishCutShortSaves(layer);
+  for (const char* name : {"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT"})
+    EXPECT_FALSE(dir.Exists(name)) << name;
+  EXPECT_EQ(dir.Read("ZORPY1.LCK"), "");
+}
+
 TEST_F(SaveTest, AFailedFirstSaveLeavesNoOneLinerAtAll) {
   host.files.Fail(FileCall::kRename, "ZORPY1.ASC", EIO);
   EXPECT_EQ(Save(Entry("Jane Doe", "First", E + "[0m", false)), 100);
