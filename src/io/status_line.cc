@@ -70,7 +70,7 @@ void DrawStatusLine(Layer& io) {
   if (io.state.Multitasker < std::size(kSystemTags))
     PutScreenText(io.screen, 44, r, kSystemTags[io.state.Multitasker], s.SystemTagColor);
   DrawEmulationTag(io);
-  if (io.info.BaudRate == 0) {
+  if (!io.line.OnLine()) {
     PutScreenText(io.screen, 49, r, "Local", s.RateColor);
   } else {
     std::string rate = DecimalText(io.info.BaudRate);
