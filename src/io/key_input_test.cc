@@ -13,6 +13,13 @@
 namespace zorpy {
 namespace {
 
+// Opens `io` for a caller at 2400 bps with an hour left and no status line.
+void OpenForCaller(Layer& io) {
+  io.info.BaudRate = 2400;
+  io.info.TimeLeft = 3600;
+  OpenLink(io, 0);
+}
+
 struct KeyInputTest : ::testing::Test {
   void Open(int32_t rate) {
     io.info.BaudRate = rate;
@@ -105,9 +112,7 @@ TEST(KeyInputModesTest, ARunEndedInsideOneCallLeavesEverySettingAsItWas) {
   for (const Case& c : cases) {
     FakeHost other;
     Layer layer(other.env());
-    layer.info.BaudRate = 2400;
-    layer.info.TimeLeft = 3600;
-    OpenLink(layer, 0);
+    OpenForCaller(layer);
     other.line.DropCarrierAt(other.clock.now_ms());
     bool ended = false;
     try {
@@ -159,9 +164,7 @@ TEST_F(KeyInputTest, AUtf8CallersCharacterIsOneKeyAndABreakInItLosesNoKey) {
   for (const Case& c : cases) {
     FakeHost other;
     Layer layer(other.env());
-    layer.info.BaudRate = 2400;
-    layer.info.TimeLeft = 3600;
-    OpenLink(layer, 0);
+    OpenForCaller(layer);
     layer.settings.Charset = c.charset;
     other.line.Send(c.bytes);
     std::vector<uint8_t> keys;
