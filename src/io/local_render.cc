@@ -364,8 +364,8 @@ void OutAvatarLine(Layer& io, std::string_view text, int lines) {
   OutCodedLine(io, text, lines, kAvatar, RenderAvatar);
 }
 
-void ApplySgr(Layer& io, uint8_t value, uint8_t* foreground, uint8_t* background) {
-  Sgr(io.state, value, foreground, background);
+void ApplySgr(DoorState& state, uint8_t value, uint8_t* foreground, uint8_t* background) {
+  Sgr(state, value, foreground, background);
 }
 
 void MoveCursor(Layer& io, uint8_t count, char letter) {

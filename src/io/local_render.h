@@ -25,7 +25,7 @@ inline void SayCodedLine(Layer& io, std::string_view text) { OutAnsiLine(io, tex
 
 // One ANSI colour parameter: changes the foreground and background being
 // built (PC colours 0-7) and BoldOn / BlinkOn.
-void ApplySgr(Layer& io, uint8_t value, uint8_t* foreground, uint8_t* background);
+void ApplySgr(DoorState& state, uint8_t value, uint8_t* foreground, uint8_t* background);
 
 // Moves the local cursor `count` places left, right, up or down (letter L, R,
 // U or D in either case), clamped to the 80x25 screen; a row outside the
