@@ -1,7 +1,7 @@
-// The door's own calls on the caller's line, in the serial driver's terms:
-// DTR and the wait for what was sent to leave. Each is for a live line only
-// (see CallerLine): in local mode, before OpenLink and after a lost carrier
-// they leave the line untouched.
+// The wait for what was sent to the caller to leave the machine, with the
+// screens brought up to date first. For a live line only (see CallerLine):
+// in local mode, before OpenLink and after a lost carrier the line is left
+// untouched.
 #ifndef ZORPY_IO_SERIAL_LINK_H_
 #define ZORPY_IO_SERIAL_LINK_H_
 
