@@ -46,6 +46,7 @@ class CountingWait : public InputWait {
 struct KeyInputLineTest : ::testing::Test {
   // A caller at 2400 bps on `ends`, with the layer open.
   void Open(LineEnds& ends) {
+    io.reset();  // the layer reaches the line it had: it goes first
     line = std::make_unique<PosixLine>(ends.door_in, ends.door_out);
     input = std::make_unique<CountingWait>(line.get());
     Env env = host.env();
