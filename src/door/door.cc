@@ -67,7 +67,7 @@ void StartDoor(Door& door) {
   Layer& io = door.io;
   DoorInit(io);
   io.settings.Charset = door.Charset;
-  FinishCutShortSaves(io);
+  FinishCutShortSaves(*io.env.files);
   door.log.Open();
   ReadDropFile(io, "");
   if (io.state.LastError == kFileNotFound) DropFileError(door);

@@ -402,12 +402,8 @@ TEST(CutShortSaveTest, ASaveKilledBetweenItsRenamesIsFinishedByAnotherNodesStart
   EXPECT_EQ(dir.Read("wall/ZORPY1.ANS"), AnsFileBytes(next));
   EXPECT_EQ(dir.Read("wall/ZORPY1.DAT"), DatFileBytes(previous)) << "not renamed yet";
 
-  FakeHost host;
   PosixFiles files(dir.path() + "/node2");
-  Env env = host.env();
-  env.files = &files;
-  Layer layer(env);
-  FinishCutShortSaves(layer);
+  FinishCutShortSaves(files);
   EXPECT_EQ(FilesIn(dir, "wall/"), FilesOf(next));
   EXPECT_EQ(dir.Read("wall/ZORPY1.LCK"), "");
 }
@@ -438,12 +434,8 @@ TEST(CutShortSaveTest, AClearKilledBetweenItsRemovalsIsFinishedByTheNextStart) {
   EXPECT_FALSE(dir.Exists("ZORPY1.ANS"));
   EXPECT_TRUE(dir.Exists("ZORPY1.ASC")) << "not removed yet";
 
-  FakeHost host;
   PosixFiles files(dir.path());
-  Env env = host.env();
-  env.files = &files;
-  Layer layer(env);
-  FinishCutShortSaves(layer);
+  FinishCutShortSaves(files);
   for (const char* name : {"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT"})
     EXPECT_FALSE(dir.Exists(name)) << name;
   EXPECT_EQ(dir.Read("ZORPY1.LCK"), "");
