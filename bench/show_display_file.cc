@@ -1,11 +1,21 @@
-// How long a 2 MB ANSI display file takes to reach a caller who reads the
-// socket as fast as it can: from the R key to the file's last byte, the real
-// binary showing ZORPY1.ANS, side by side with cat writing the same file into
-// the same kind of socket pair. Prints the median of each and the ratio
-// door/cat, which should be at most 1.5.
+// What a caller lives through when the door shows a 2 MB ANSI menu screen
+// (ZORMENU.ANS of generated ANSI art): from the key that asks for it to the
+// prompt after it, read as fast as the caller can. The real binary runs on
+// a socket pair, on a pseudo-terminal handed over cooked as boards do, and
+// on TCP over loopback, and once more on a socket pair with a sysop's
+// terminal attached (a pseudo-terminal this side reads). Beside each runs
+// cat, started the same way as the door on the same kind of line by a shell
+// that sends the same file and then the same prompt for every line it
+// reads. The rounds are interleaved, so that the machine's load falls on
+// both alike; each round's door/cat ratio is printed as min, median and max,
+// with the door's processor time per MB. A last side sends UTF-8
+// (ZORPY_CHARSET=utf-8), against cat of the same file already turned into
+// UTF-8, so that it shows what the conversion costs.
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -15,8 +25,7 @@
 namespace {
 
 constexpr size_t kArtBytes = 2 * 1024 * 1024;
-constexpr int kRounds = 7;
-constexpr double kTarget = 1.5;
+constexpr int kRounds = 15;
 constexpr std::string_view kArtEnd = "\x1b[0m -- end of the bench art --\r\n";
 
 // ANSI art as drawing programs save it: 80-column rows of shading and block
@@ -57,18 +66,34 @@ std::string AnsiArt(size_t size) {
   return art + std::string(kArtEnd);
 }
 
-// Shows the file once and waits for its end, as the caller reading as fast
-// as it can; the time in milliseconds, or a negative number when the bytes
-// did not all come.
-double ShowOnce(zorpy::DoorProcess& process, std::string_view key, std::string_view end,
-                size_t size) {
+// Sends the key and reads until the prompt has come after at least `size`
+// bytes; the time in milliseconds, or a negative number when it did not.
+double KeyToPrompt(zorpy::DoorProcess& process, std::string_view key, size_t size) {
   using namespace zorpy;
   process.Forget();
   auto start = std::chrono::steady_clock::now();
   process.Send(key);
-  if (!process.ReadUntil(end, kBenchTimeoutMs) || process.received().size() < size) return -1;
+  if (!process.ReadUntil(kMenuPrompt, kBenchTimeoutMs, size) || process.received().size() < size)
+    return -1;
   return MsSince(start);
 }
+
+// One line kind: the door and cat on it, and what each round measured.
+struct Side {
+  Side(const char* name_, double target_, zorpy::DoorOptions::Line line_, bool sysop_,
+       bool utf8_ = false)
+      : name(name_), target(target_), line(line_), sysop(sysop_), utf8(utf8_) {}
+  const char* name;
+  double target;
+  zorpy::DoorOptions::Line line;
+  bool sysop;
+  bool utf8;
+  std::unique_ptr<zorpy::DoorProcess> door, cat;
+  std::vector<double> door_ms, cat_ms, ratios, cpu_ms_per_mb;
+};
+
+double Lowest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+double Highest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 }  // namespace
 
@@ -77,93 +102,91 @@ int main() {
   TempDir node;
   node.Write("DORINFO1.DEF", kDropFile);
   const std::string art = AnsiArt(kArtBytes);
-  node.Write("ZORPY1.ANS", art);
-
-  // cat is started afresh for every round by a shell that waits for a line,
-  // so that both readers are the same long-lived reader of a socket pair.
-  DoorProcess cat("/bin/sh", node.path(), {"-c", "while read line; do cat ZORPY1.ANS; done"});
-  DoorProcess door(ZORPY_BINARY, node.path());
-  // The same door sending UTF-8, whose bytes for the art's blocks are three
-  // times as many; cat writes what it sent for its own comparison.
-  DoorOptions utf8_options;
-  utf8_options.environment = {"ZORPY_CHARSET=utf-8"};
-  DoorProcess utf8_door(ZORPY_BINARY, node.path(), {}, utf8_options);
-  for (DoorProcess* each : {&door, &utf8_door}) {
-    if (!ReachMenuPrompt(*each)) {
-      std::fprintf(stderr, "the door never reached the menu prompt\n");
-      return 1;
-    }
-    each->ReadFor(300);
-  }
-  // Shows the file once on `shown` and brings it back to the menu; the time
-  // in milliseconds, or a negative number. What the caller got goes to `sent`.
-  auto show = [&](DoorProcess& shown, std::string* sent = nullptr) {
-    double time = ShowOnce(shown, "r", kArtEnd, art.size());
-    if (sent) *sent = shown.received();
-    shown.Forget();
-    shown.Send(" ");
-    if (time < 0 || !shown.ReadUntil(kMenuPrompt, kBenchTimeoutMs)) return -1.0;
-    shown.ReadFor(100);
-    return time;
-  };
-
-  std::string utf8_sent;
-  if (show(utf8_door, &utf8_sent) < 0) {
-    std::fprintf(stderr, "the door did not show the whole file in UTF-8\n");
+  node.Write("ZORMENU.ANS", art);
+  // The art as a UTF-8 caller gets it, made once by iconv (in every libc).
+  if (std::system(("iconv -f CP437 -t UTF-8 '" + node.path() + "/ZORMENU.ANS' > '" +
+                   node.path() + "/ZORMENU.UTF8'")
+                      .c_str()) != 0) {
+    std::fprintf(stderr, "iconv could not turn the art into UTF-8\n");
     return 1;
   }
-  node.Write("UTF8.ANS", utf8_sent);
-  DoorProcess utf8_cat("/bin/sh", node.path(), {"-c", "while read line; do cat UTF8.ANS; done"});
+  const std::string utf8_art = node.Read("ZORMENU.UTF8");
+  // The shell puts a terminal in raw mode as the door does, so that both
+  // send the bytes unchanged; on a socket stty fails and says nothing.
+  auto cat_script = [](const char* file) {
+    return "stty raw -echo 2>/dev/null; while read line; do printf '\\033[2J'; cat " +
+           std::string(file) + "; printf '\\033[1;30m%s\\r\\n\\r\\n\\033[1;37m%22s%s' credit '' '" +
+           std::string(kMenuPrompt) + "'; done";
+  };
 
-  std::vector<double> door_ms, cat_ms, door_cpu_ms, utf8_ms, utf8_cat_ms;
-  // Round 0 warms both up and is not counted.
+  using L = DoorOptions::Line;
+  Side sides[] = {{"socket pair", 1.5, L::kSocket, false},
+                  {"pseudo-terminal", 1.2, L::kPty, false},
+                  {"TCP loopback", 1.5, L::kTcp, false},
+                  {"socket pair, sysop's terminal attached", 3.0, L::kSocket, true},
+                  {"socket pair, UTF-8 (3.1 MB)", 1.5, L::kSocket, false, true}};
+  for (Side& side : sides) {
+    DoorOptions door_options, cat_options;
+    door_options.line = cat_options.line = side.line;
+    door_options.sysop_terminal = side.sysop;
+    if (side.utf8) door_options.environment = {"ZORPY_CHARSET=utf-8"};
+    std::string script = cat_script(side.utf8 ? "ZORMENU.UTF8" : "ZORMENU.ANS");
+    side.cat = std::make_unique<DoorProcess>("/bin/sh", node.path(),
+                                             std::vector<std::string>{"-c", script},
+                                             cat_options);
+    side.door = std::make_unique<DoorProcess>(ZORPY_BINARY, node.path(),
+                                              std::vector<std::string>{}, door_options);
+    if (!ReachMenuPrompt(*side.door)) {
+      std::fprintf(stderr, "%s: the door never reached the menu prompt\n", side.name);
+      return 1;
+    }
+    side.door->ReadFor(300);
+  }
+
+  // Round 0 warms everything up and is not counted.
   for (int round = 0; round <= kRounds; ++round) {
-    double cat_time = ShowOnce(cat, "\n", kArtEnd, art.size());
-    if (cat_time < 0 || cat.received() != art) {
-      std::fprintf(stderr, "cat did not write the file\n");
-      return 1;
-    }
-    double utf8_cat_time = ShowOnce(utf8_cat, "\n", kArtEnd, utf8_sent.size());
-    if (utf8_cat_time < 0 || utf8_cat.received() != utf8_sent) {
-      std::fprintf(stderr, "cat did not write the UTF-8 file\n");
-      return 1;
-    }
-    double cpu_before = door.CpuSeconds();
-    double door_time = show(door);
-    double door_cpu = (door.CpuSeconds() - cpu_before) * 1000;
-    double utf8_time = show(utf8_door);
-    if (door_time < 0 || utf8_time < 0) {
-      std::fprintf(stderr, "the door did not show the whole file and come back to the menu\n");
-      return 1;
-    }
-    if (round > 0) {
-      cat_ms.push_back(cat_time);
-      door_ms.push_back(door_time);
-      door_cpu_ms.push_back(door_cpu);
-      utf8_ms.push_back(utf8_time);
-      utf8_cat_ms.push_back(utf8_cat_time);
+    for (Side& side : sides) {
+      const std::string& sent = side.utf8 ? utf8_art : art;
+      double cat_time = KeyToPrompt(*side.cat, "\n", sent.size());
+      if (cat_time < 0 || side.cat->received().find(sent) == std::string::npos) {
+        std::fprintf(stderr, "%s: cat did not send the file and the prompt\n", side.name);
+        return 1;
+      }
+      double cpu_before = side.door->CpuSeconds();
+      double door_time = KeyToPrompt(*side.door, "?", sent.size());
+      if (side.utf8 && side.door->received().find(utf8_art) == std::string::npos) {
+        std::fprintf(stderr, "%s: the door did not send the art as UTF-8\n", side.name);
+        return 1;
+      }
+      if (door_time < 0) {
+        std::fprintf(stderr, "%s: the door did not show the file and the prompt\n", side.name);
+        return 1;
+      }
+      // What the door does after the prompt (the sysop's screen) counts as
+      // its processor time too.
+      side.door->ReadFor(side.sysop ? 150 : 50);
+      double cpu_ms = (side.door->CpuSeconds() - cpu_before) * 1000;
+      if (round == 0) continue;
+      side.cat_ms.push_back(cat_time);
+      side.door_ms.push_back(door_time);
+      side.ratios.push_back(door_time / cat_time);
+      side.cpu_ms_per_mb.push_back(cpu_ms / (static_cast<double>(art.size()) / (1 << 20)));
     }
   }
 
-  double door_median = Median(door_ms), cat_median = Median(cat_ms);
-  double ratio = door_median / cat_median;
-  std::printf("a 2 MB ANSI display file to a caller on a socket: door %.1f ms (%.1f ms of "
-              "processor), cat %.1f ms (its start included), median of %d: door/cat %.2f "
-              "(target at most %.1f): %s\n",
-              door_median, Median(door_cpu_ms), cat_median, kRounds, ratio, kTarget,
-              ratio <= kTarget ? "ok" : "missed");
+  for (Side& side : sides) {
+    double ratio = Median(side.ratios);
+    std::printf("2 MB ANSI display file, key to prompt, %s: door %.1f ms (%.2f ms of "
+                "processor per MB), cat %.1f ms; door/cat over %d rounds min %.2f median "
+                "%.2f max %.2f (target median at most %.1f): %s\n",
+                side.name, Median(side.door_ms), Median(side.cpu_ms_per_mb),
+                Median(side.cat_ms), kRounds, Lowest(side.ratios), ratio,
+                Highest(side.ratios), side.target, ratio <= side.target ? "ok" : "missed");
+  }
 
-  double utf8_ratio = Median(utf8_ms) / Median(utf8_cat_ms);
-  std::printf("the same file sent as UTF-8 (ZORPY_CHARSET=utf-8, %.1f MB): door %.1f ms, cat "
-              "of the same bytes %.1f ms, median of %d: door/cat %.2f (target at most %.1f): "
-              "%s; door against cat of the code page 437 file %.2f\n",
-              static_cast<double>(utf8_sent.size()) / 1048576.0, Median(utf8_ms), Median(utf8_cat_ms), kRounds,
-              utf8_ratio, kTarget, utf8_ratio <= kTarget ? "ok" : "missed",
-              Median(utf8_ms) / cat_median);
-
-  for (DoorProcess* each : {&door, &utf8_door}) {
-    if (each->PressUntilExit("q", 300, kBenchTimeoutMs) != 0) {
-      std::fprintf(stderr, "the door did not quit with exit code 0\n");
+  for (Side& side : sides) {
+    if (side.door->PressUntilExit("q", 300, kBenchTimeoutMs) != 0) {
+      std::fprintf(stderr, "%s: the door did not quit with exit code 0\n", side.name);
       return 1;
     }
   }

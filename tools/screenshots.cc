@@ -41,6 +41,7 @@ class PaintRecorder : public ConsoleDevice {
                      std::vector<Cell>(cells, cells + kScreenColumns * kScreenRows)});
     inner_->Paint(cells, column, row);
   }
+  bool Visible() override { return inner_->Visible(); }
   void Bell() override { inner_->Bell(); }
   bool KeyPending() override { return inner_->KeyPending(); }
   uint8_t ReadKey() override { return inner_->ReadKey(); }

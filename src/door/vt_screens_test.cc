@@ -31,6 +31,7 @@ class WaitRecorder : public ConsoleDevice {
       waits.push_back(host_->line.sent.size());
     host_->console.Paint(cells, column, row);
   }
+  bool Visible() override { return true; }
   void Bell() override {}
   bool KeyPending() override { return host_->console.KeyPending(); }
   uint8_t ReadKey() override { return host_->console.ReadKey(); }

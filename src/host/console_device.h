@@ -36,6 +36,10 @@ class ConsoleDevice {
   // screen position. Does nothing when there is no terminal.
   virtual void Paint(const Cell* cells, int cursor_column, int cursor_row) = 0;
 
+  // Someone can see what Paint shows: there is a terminal to paint on. The
+  // door leaves the local screen model undrawn where nobody can.
+  virtual bool Visible() = 0;
+
   // Sounds the sysop's bell.
   virtual void Bell() = 0;
 

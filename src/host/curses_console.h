@@ -63,6 +63,7 @@ class CursesConsole : public ConsoleDevice {
   bool HasColours() override;
   void SetRemote(bool remote) override;
   void Paint(const Cell* cells, int cursor_column, int cursor_row) override;
+  bool Visible() override { return UsingTerminal(); }
   void Bell() override;
   bool KeyPending() override;
   // Waits for a key when none is pending; 0 when there is no keyboard.

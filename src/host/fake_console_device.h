@@ -28,6 +28,7 @@ class FakeConsoleDevice : public ConsoleDevice {
   bool HasColours() override { return has_colours; }
   void SetRemote(bool is_remote) override { remote = is_remote; }
   void Paint(const Cell* cells, int column, int row) override;
+  bool Visible() override { return visible; }
   void Bell() override { ++bells; }
   bool KeyPending() override;
   uint8_t ReadKey() override;
@@ -36,6 +37,8 @@ class FakeConsoleDevice : public ConsoleDevice {
   void Restore() override { restored = true; }
 
   bool has_colours = true;
+  // Whether a sysop's terminal is there to see the screen.
+  bool visible = true;
   bool remote = false;
   int paints = 0;
   // Every painted screen, row after row, when keep_screens is set.

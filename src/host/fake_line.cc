@@ -26,6 +26,7 @@ bool FakeLine::Initialise() {
 }
 
 void FakeLine::Transmit(std::string_view bytes) {
+  ++transmits;
   sent.append(bytes);
   if (!answer_delay_ms_) return;
   static constexpr std::string_view kRequest = "\x1b[6n";

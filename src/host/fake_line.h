@@ -51,6 +51,7 @@ class FakeLine : public Line {
   std::vector<std::string> events;  // "init", "dtr 0", "dtr 1", "drain", "purge", "release"
   std::vector<int64_t> event_ms;    // the virtual time of each event
   int write_outs = 0;
+  int transmits = 0;  // calls of Transmit
   int status_calls = 0;  // DataWaiting and CarrierPresent
   std::function<bool()> wait_check;  // as the door set it
 

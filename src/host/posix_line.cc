@@ -1,6 +1,8 @@
 #include "host/posix_line.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -19,11 +21,10 @@ namespace zorpy {
 
 namespace {
 
-constexpr size_t kOutputBuffer = 4096;
-// A socket is written without blocking and its waits for room watch the
-// signals, so its buffer can be larger: a big screen then goes out in a few
-// large writes instead of hundreds of small ones.
-constexpr size_t kSocketOutputBuffer = 64 * 1024;
+// What is queued goes out in writes of up to this size, on every kind of
+// line: a big screen then goes out in a few large writes instead of
+// hundreds of small ones.
+constexpr size_t kOutputBuffer = 64 * 1024;
 constexpr size_t kReadChunk = 4096;
 // Purge throws away at most this many reads of what is readable now, so that
 // a caller who never stops sending cannot hold the door in it.
@@ -39,6 +40,14 @@ int64_t NowMs() {
 }
 
 bool IsSocket(const struct stat& st) { return S_ISSOCK(st.st_mode); }
+
+// A TCP socket sends what it is given at once: the door's last bytes before
+// a wait (a prompt behind a screen) must not sit waiting for the caller's
+// acknowledgement of the screen. Other sockets refuse the option harmlessly.
+void SendAtOnce(int fd) {
+  int on = 1;
+  setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
 
 }  // namespace
 
@@ -62,6 +71,7 @@ bool PosixLine::Initialise() {
   if (in_socket_ || out_socket_) {
     kind_ = Kind::kSocket;
     identity_ = "POSIX line driver: socket";
+    if (out_socket_) SendAtOnce(out_fd_);
   } else if (in_tty || out_tty) {
     kind_ = Kind::kTty;
     tty_fd_ = out_tty ? out_fd_ : in_fd_;
@@ -128,7 +138,7 @@ void PosixLine::RestoreTerminals() {
 void PosixLine::Transmit(std::string_view bytes) {
   if (!InUse() || !carrier_ || output_closed_) return;
   out_.append(bytes);
-  if (out_.size() >= (out_socket_ ? kSocketOutputBuffer : kOutputBuffer)) WriteOut();
+  if (out_.size() >= kOutputBuffer) WriteOut();
 }
 
 void PosixLine::WriteOut() {

@@ -1,6 +1,8 @@
 #include "host/posix_line.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -115,6 +117,54 @@ TEST(PosixLineTest, ACallerWhoTakesNothingHoldsAWriteOnlyUntilTheWaitCheckSaysSt
     line.Release();
     EXPECT_EQ(fcntl(e.door_out, F_GETFL), flags) << "the board's flags are back";
   }
+}
+
+TEST(PosixLineTest, UpToSixtyFourKilobytesWaitForOneWriteOutOnEveryKindOfLine) {
+  std::string screen(64 * 1024 - 1, 'x');
+  for (LineKind kind : kLineKinds) {
+    LineEnds e(kind);
+    SCOPED_TRACE(e.name);
+    PosixLine line(e.door_in, e.door_out);
+    ASSERT_TRUE(line.Initialise());
+    line.Transmit(screen);
+    struct pollfd readable = {e.caller_read, POLLIN, 0};
+    EXPECT_EQ(poll(&readable, 1, 0), 0) << "written before the buffer was full";
+    std::string got;
+    std::thread caller([&] { got = CallerReads(e, screen.size() + 1); });
+    line.Transmit("y");  // fills the buffer: out it goes
+    caller.join();
+    EXPECT_EQ(got.size(), screen.size() + 1);
+    EXPECT_TRUE(got == screen + "y");
+  }
+}
+
+TEST(PosixLineTest, ATcpLineSendsWithoutWaitingForAcknowledgements) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  struct sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  auto* any = reinterpret_cast<struct sockaddr*>(&address);
+  ASSERT_EQ(bind(listener, any, size), 0);
+  ASSERT_EQ(listen(listener, 1), 0);
+  ASSERT_EQ(getsockname(listener, any, &size), 0);
+  int caller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_EQ(connect(caller, any, size), 0);
+  int door = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  ASSERT_GE(door, 0);
+  auto delay_off = [door] {
+    int on = 0;
+    socklen_t length = sizeof on;
+    return getsockopt(door, IPPROTO_TCP, TCP_NODELAY, &on, &length) == 0 && on != 0;
+  };
+  EXPECT_FALSE(delay_off());
+  {
+    PosixLine line(door, door);
+    ASSERT_TRUE(line.Initialise());
+    EXPECT_TRUE(delay_off());
+  }
+  for (int fd : {listener, caller, door}) close(fd);
 }
 
 TEST(PosixLineTest, EndOfFileAndAVanishedReaderAreALostCarrier) {

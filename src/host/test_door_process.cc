@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -31,6 +32,25 @@ int64_t NowMs() {
 }
 
 void SetNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK); }
+
+// A connected pair of TCP sockets over loopback: the caller's end in
+// ends[0], the accepted end in ends[1].
+bool TcpPair(int ends[2]) {
+  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (listener < 0) return false;
+  struct sockaddr_in address = {};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof address;
+  auto* any = reinterpret_cast<struct sockaddr*>(&address);
+  bool ok = bind(listener, any, size) == 0 && listen(listener, 1) == 0 &&
+            getsockname(listener, any, &size) == 0;
+  ends[0] = ok ? socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0) : -1;
+  ok = ends[0] >= 0 && connect(ends[0], any, size) == 0;
+  ends[1] = ok ? accept4(listener, nullptr, nullptr, SOCK_CLOEXEC) : -1;
+  close(listener);
+  return ends[1] >= 0;
+}
 
 enum class Got { kBytes, kNothing, kEnd };
 
@@ -75,6 +95,11 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
     tcsetattr(door_fd_, TCSANOW, &settings);
     starting_settings_ = line_->Settings();
     SetNonBlocking(caller_fd_);
+  } else if (options.line == DoorOptions::Line::kTcp) {
+    int ends[2];
+    if (!TcpPair(ends)) throw std::runtime_error("a TCP connection over loopback failed");
+    caller_fd_ = ends[0];
+    door_fd_ = ends[1];
   } else {
     int ends[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)

@@ -2,7 +2,8 @@
 // launcher) run as a board runs it, for tests and benchmarks: a child process
 // in a node directory with the caller's line on its standard input and
 // output, while this side plays the caller on the other end. The line is a
-// socket pair, or a pseudo-terminal left in cooked mode as a board leaves it.
+// socket pair, a TCP connection over loopback, or a pseudo-terminal left in
+// cooked mode as a board leaves it.
 // Like a board, this side keeps its own copy of the door's end, so the
 // connection outlives the process unless the door shuts it down. Every wait
 // is bounded by a timeout; a door still running at the end is killed.
@@ -27,7 +28,7 @@ class TestTerminal;
 // standard error on /dev/null and this process's environment without
 // ZORPY_CONSOLE and ZORPY_CHARSET.
 struct DoorOptions {
-  enum class Line { kSocket, kPty };
+  enum class Line { kSocket, kPty, kTcp };
   // The door's standard input and output. A pseudo-terminal is 80x25, cooked
   // as a board hands it over (echo, ICRNL, ONLCR), the door's standard error
   // too and its controlling terminal; this side holds its master.

@@ -57,6 +57,9 @@ bool ReachesCaller(const Layer& io) {
 // window's last column, after which the local screen went on to the next row.
 bool WrappedAtTheRightEdge(const Layer& io, std::string_view text, To to) {
   if (io.info.Emulation != kAnsi || !ReachesSysop(io, to) || text.empty()) return false;
+  // Reading the local cursor would draw a file put off until the wait, in
+  // front of the caller; and where it was left undrawn it is not the caller's.
+  if (io.state.CallerCursorUnsure) return false;
   uint8_t last = static_cast<uint8_t>(text.back());
   bool acts = last == '\r' || last == '\n' || last == '\b' || last == kBel;
   return !acts && io.screen.ScreenColumn() == io.screen.window_left();
@@ -95,6 +98,7 @@ void OutLine(Layer& io, std::string_view text, int lines, To to) {
 void ClearScreen(Layer& io) {
   if (!ReadyCheck(io)) return;
   io.screen.ClearWindow();
+  io.state.CallerCursorUnsure = false;
   OutRemote(io, io.info.Emulation == kAnsi ? std::string_view("\x1b[2J\x1b[H")
                                            : std::string_view("\f"),
             0);

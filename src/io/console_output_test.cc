@@ -127,6 +127,22 @@ TEST_F(OutputTest, AnAnsiTextEndingInTheLastColumnPutsTheCursorOnTheNextRow) {
   }
 }
 
+// After a display file whose local drawing was put off or left out, the local
+// cursor is not the caller's: nothing is sent on its word until a clear.
+TEST_F(OutputTest, AfterAnUndrawnDisplayFileTheCursorIsPutOnlyAfterAClear) {
+  const std::string row(80, '=');
+  Open(kAnsi);
+  io.screen.SetCursor(1, 3);
+  io.state.CallerCursorUnsure = true;
+  OutText(io, row);
+  EXPECT_EQ(Sent(), row);
+  ClearScreen(io);
+  EXPECT_FALSE(io.state.CallerCursorUnsure);
+  Sent();
+  OutText(io, row);
+  EXPECT_EQ(Sent(), row + "\x1b[2;1H");
+}
+
 TEST_F(OutputTest, AnsiGotoSendsRowThenColumn) {
   Open(kAnsi);
   GotoXY(io, 2, 9);

@@ -150,8 +150,11 @@ class SwitchedOff {
 };
 
 // Cuts the file's bytes, read from where the handle stands, into lines and
-// writes each in the file's mode.
-void ShowLines(Layer& io, std::string_view file_name, int handle, int64_t size, uint8_t mode) {
+// writes each in the file's mode. The first `skip` bytes of what the caller
+// would get are left out (with no LineFilter, to the caller alone): they
+// have gone out already.
+void ShowLines(Layer& io, std::string_view file_name, int handle, int64_t size, uint8_t mode,
+               uint64_t skip = 0) {
   ByteSource bytes(io, file_name, handle, size);
   std::string line, carried;
   line.reserve(kLongestLine + 1);
@@ -184,12 +187,120 @@ void ShowLines(Layer& io, std::string_view file_name, int handle, int64_t size, 
       }
     }
     int ends = line_end ? 1 : 0;
-    if (io.settings.LineFilter) {
+    if (skip > 0) {
+      // The caller gets the line and its line end, as many bytes as were
+      // read; only what follows the bytes already sent goes out.
+      if (line.size() + 2 * ends <= skip) {
+        skip -= line.size() + 2 * ends;
+        continue;
+      }
+      if (ends) line += "\r\n";
+      io.line.Send(std::string_view(line).substr(skip));
+      skip = 0;
+    } else if (io.settings.LineFilter) {
       WriteLine(io, io.settings.LineFilter(line), mode, ends);
     } else {
       WriteLine(io, line, mode, ends);
     }
   }
+}
+
+// The caller's copy with no LineFilter: each LF CR line end becomes CR LF
+// and every other byte goes as it is, so the file's blocks are sent as they
+// are read for as long as they hold no LF CR. True once all are sent;
+// otherwise false with `sent` set to how many bytes went out (a last LF is
+// held back until the next byte shows it is not the first of a pair).
+bool SendAsRead(Layer& io, std::string_view file_name, int handle, int64_t size,
+                uint64_t* sent) {
+  ByteSource bytes(io, file_name, handle, size);
+  *sent = 0;
+  bool held_lf = false;
+  while (io.state.Running) {
+    std::string_view block = bytes.Ahead();
+    if (block.empty()) break;
+    if ((held_lf && block.front() == kCr) || block.find("\n\r") != std::string_view::npos)
+      return false;
+    if (held_lf) io.line.Send("\n");
+    *sent += held_lf;
+    held_lf = block.back() == kLf;
+    block.remove_suffix(held_lf);
+    io.line.Send(block);
+    *sent += block.size();
+    bytes.Take(block.size() + held_lf);
+  }
+  if (held_lf) io.line.Send("\n");
+  return true;
+}
+
+// The colour state that drawing the file would leave, which the caller's
+// later colour codes depend on, read off the file's last block where that
+// settles it (a plain file changes none of it). True when it did: the
+// drawing itself can then wait, or be left out where nobody sees it.
+bool SettledWithoutDrawing(Layer& io, std::string_view file_name, int handle, int64_t size,
+                           uint8_t mode) {
+  if (mode == kPlain || !io.state.Running) return true;
+  if (mode != kAnsi) return false;
+  int64_t from = std::max<int64_t>(size - static_cast<int64_t>(kReadBlock), 0);
+  std::string tail(static_cast<size_t>(size - from), '\0');
+  size_t got = 0;
+  int error = io.env.files->Seek(handle, from);
+  if (!error) error = io.env.files->Read(handle, tail.data(), tail.size(), &got);
+  if (error) {
+    io.env.files->Close(handle);
+    FailFileOperation(io, file_name, FileOp::kRead, error);
+  }
+  // A file that changed size meanwhile is drawn, as it would have been.
+  return got == tail.size() && SettleAnsiColours(io, tail, from == 0);
+}
+
+void Rewind(Layer& io, std::string_view file_name, int handle) {
+  if (int error = io.env.files->Seek(handle, 0)) {
+    io.env.files->Close(handle);
+    FailFileOperation(io, file_name, FileOp::kRead, error);
+  }
+}
+
+// Draws the file on the local screen alone, from its start, as the state
+// stood when it was shown.
+void DrawLocally(Layer& io, std::string_view file_name, int handle, int64_t size, uint8_t mode) {
+  Rewind(io, file_name, handle);
+  SwitchedOff remote(io.settings.RemoteOutput);
+  ShowLines(io, file_name, handle, size, mode);
+}
+
+// What the local drawing starts from, and what a later drawing must leave
+// as it found it: the colour state, the last error and the run.
+struct DrawingState {
+  explicit DrawingState(const Layer& io)
+      : attribute(io.screen.attribute),
+        bold(io.state.BoldOn),
+        blink(io.state.BlinkOn),
+        error(io.state.LastError),
+        running(io.state.Running) {}
+  void Restore(Layer& io) const {
+    io.screen.attribute = attribute;
+    io.state.BoldOn = bold, io.state.BlinkOn = blink;
+    io.state.LastError = error, io.state.Running = running;
+  }
+  uint8_t attribute;
+  bool bold, blink;
+  uint8_t error;
+  bool running;
+};
+
+// Draws the file on the local screen once the caller has been sent what
+// follows it too, at the next wait: the model falls behind meanwhile. The
+// file stays open until then.
+void DrawLater(Layer& io, std::string name, int handle, int64_t size, uint8_t mode,
+               DrawingState start) {
+  io.screen.FallBehind([&io, name = std::move(name), handle, size, mode, start] {
+    DrawingState live(io);
+    start.Restore(io);
+    io.state.Running = true;  // drawn whole, as if at once
+    DrawLocally(io, name, handle, size, mode);
+    io.env.files->Close(handle);
+    live.Restore(io);
+  });
 }
 
 }  // namespace
@@ -210,23 +321,35 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     FailFileOperation(io, file_name, FileOp::kRead, error);
   }
   DoorSettings& settings = io.settings;
-  if (io.line.Live() && settings.RemoteOutput && settings.LocalEcho && !settings.LineFilter) {
-    // The caller gets the whole file first, and the sysop's screen model is
-    // drawn after from a second reading: the drawing is most of the work,
-    // and this way it never holds up the caller. Each screen receives what
+  bool codes_shown = mode == kPlain || mode == io.info.Emulation;
+  if (io.line.Live() && settings.RemoteOutput && !settings.LineFilter && codes_shown) {
+    // The caller gets the whole file first, as read, and the sysop's screen
+    // model is drawn after from a second reading (the line cutting and the
+    // drawing are most of the work, and this way they never hold up the
+    // caller): at the next wait, once the caller has what follows too, when
+    // the colour state the caller's later codes depend on can be known
+    // without it, and not at all where nobody sees it. Each screen receives what
     // it would if every line went to both in turn. (A LineFilter sees each
     // line once, so with one the lines go to both screens together.)
-    {
+    uint64_t sent = 0;
+    if (!SendAsRead(io, file_name, handle, size, &sent)) {
+      Rewind(io, file_name, handle);
       SwitchedOff local(settings.LocalEcho);
-      ShowLines(io, file_name, handle, size, mode);
+      ShowLines(io, file_name, handle, size, mode, sent);
     }
     io.line.WriteOut();
-    if (int error = files.Seek(handle, 0)) {
-      files.Close(handle);
-      FailFileOperation(io, file_name, FileOp::kRead, error);
+    if (settings.LocalEcho) {
+      DrawingState start(io);
+      if (!SettledWithoutDrawing(io, file_name, handle, size, mode)) {
+        DrawLocally(io, file_name, handle, size, mode);
+      } else {
+        io.state.CallerCursorUnsure = true;
+        if (io.env.console->Visible()) {
+          DrawLater(io, std::string(file_name), handle, size, mode, start);
+          return;
+        }
+      }
     }
-    SwitchedOff remote(settings.RemoteOutput);
-    ShowLines(io, file_name, handle, size, mode);
   } else {
     ShowLines(io, file_name, handle, size, mode);
   }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "host/fake_host.h"
+#include "io/console_output.h"
+#include "io/local_render.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
 
@@ -287,6 +289,7 @@ TEST_F(DisplayFileTest, AFileChangedOnceFoundIsShownAsItWasOrCutShortNeverHalfMi
     ShowFile(layer, "ZORPY1");
     EXPECT_EQ(layer.state.LastError, kOk) << "the file was found";
     EXPECT_EQ(other.line.sent, test.shown);
+    PrepareToWait(layer);  // the sysop's screen may be drawn only now
     EXPECT_EQ(other.files.Calls(FileCall::kClose, "ZORPY1.ANS"), 1);
   }
 }
@@ -376,6 +379,178 @@ TEST(DisplayFileOrderTest, TheCallerFirstAndTheScreenAfterEndAsBothTogether) {
   EXPECT_TRUE(apart.io.settings.RemoteOutput);
   // The caller's bytes were all queued before the screen was drawn.
   EXPECT_GE(apart.host.line.write_outs, 1);
+}
+
+// The same file shown to a caller with no LineFilter (sent as read) and
+// with one that changes nothing (cut into lines): the caller gets the same
+// bytes, and a file with no LF CR goes in the blocks it was read in.
+TEST(DisplayFileOrderTest, SentAsReadTheCallerGetsWhatTheLinesWouldGive) {
+  const std::string block(64 * 1024, 'x');
+  const std::string noise = [] {
+    std::mt19937 random(9);
+    const char alphabet[] = "\x1b[;0123m\x16\x08\r\n x";
+    std::string bytes;
+    for (int i = 0; i < 200 * 1024; ++i) bytes += alphabet[random() % (sizeof alphabet - 1)];
+    return bytes;
+  }();
+  struct Case {
+    const char* what;
+    uint8_t mode;
+    std::string file;
+    int most_transmits;  // 0: no bound
+  } cases[] = {
+      {"CR LF line ends only, three blocks", kAnsi,
+       block + "\x1b[1;31mred\r\n" + block + "\r\n" + block, 4},
+      {"a last LF", kPlain, "one\r\ntwo\n", 3},
+      {"LF CR at the start", kAnsi, "\n\rfirst\r\n", 0},
+      {"LF CR in the second block", kAnsi, block + "ab\n\rcd\r\n\n\r\r\n", 0},
+      {"LF CR across two blocks", kAnsi, block.substr(1) + "\n\rnext line", 0},
+      {"CR LF CR: the CR starts the next line", kPlain, "a\r\n\rb\n\r", 0},
+      {"an LF CR pair that is an AVATAR code's operands", kAvatar, "\x16\x08\n\rX\r\nY", 0},
+      {"LF CR after a long line is cut", kAnsi,
+       std::string(254, 'y') + "\n\r" + std::string(300, 'z') + "\n\r", 0},
+      {"noise, ANSI", kAnsi, noise, 0},
+      {"noise, AVATAR", kAvatar, noise, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Run {
+      FakeHost host;
+      Layer io{host.env()};
+    };
+    Run cut, as_read;
+    for (Run* run : {&cut, &as_read}) {
+      run->io.info.Emulation = c.mode == kPlain ? kAnsi : c.mode;
+      run->io.info.BaudRate = 2400;
+      OpenLink(run->io, 25);
+      run->host.line.sent.clear();
+      run->host.line.transmits = 0;
+      run->host.dir.Write("ART.ANS", c.file);
+    }
+    cut.io.settings.LineFilter = [](std::string line) { return line; };
+    for (Run* run : {&cut, &as_read}) ShowOneFile(run->io, "ART.ANS", c.mode);
+    EXPECT_EQ(as_read.host.line.sent.size(), c.file.size());
+    EXPECT_TRUE(as_read.host.line.sent == cut.host.line.sent);
+    if (c.most_transmits > 0) {
+      EXPECT_LE(as_read.host.line.transmits, c.most_transmits);
+    }
+    for (int row = 1; row <= 25; ++row)
+      EXPECT_EQ(as_read.io.screen.RowText(row), cut.io.screen.RowText(row));
+  }
+}
+
+// With nobody at the sysop's terminal the local screen is not drawn, but
+// the colour state that the caller's later colour codes depend on ends as
+// drawing would have left it; where the file's end does not settle it, the
+// file is drawn.
+TEST(DisplayFileOrderTest, UnseenTheScreenIsNotDrawnAndTheColoursEndAsDrawn) {
+  const std::string far(70 * 1024, 'x');
+  struct Case {
+    const char* what;
+    std::string file;
+    bool drawn;
+  } cases[] = {
+      {"a reset in the last code", "A\x1b[1;5;31;0;1;33;44mB", false},
+      {"a reset, then more codes", "A\x1b[0;5m\x1b[1mB\x1b[K\x1b[5;10HC\x1b[35m", false},
+      {"7 and 8 reset too", "A\x1b[7m\x1b[1mB\x1b[5mC", false},
+      {"an empty code resets", "A\x1b[1;5m\x1b[m\x1b[1mB", false},
+      {"no reset in the whole file", "\x1b[1;33mA\x1b[44m", false},
+      {"a code swallowing a later one", "\x1b[0;1mA\x1b[12\x1b[5mB", false},
+      {"a colour code of another form", "A\x1b[0m\x1b[ 5;+1m", false},
+      {"no codes", "plain", false},
+      {"a reset only before the last block", "\x1b[0;1;5;34mA" + far + "\x1b[36m", true},
+      {"no reset after the first sure code", "A\x1b[0m" + far + "\x1b[0m\x1b[1m\x1b[5m", true},
+      {"a line end inside a code", "A" + far + "\x1b[1m\x1b[0;1\r\n5m", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Run {
+      FakeHost host;
+      Layer io{host.env()};
+    };
+    Run seen, unseen;
+    unseen.host.console.visible = false;
+    for (Run* run : {&seen, &unseen}) {
+      run->io.info.Emulation = kAnsi;
+      run->io.info.BaudRate = 2400;
+      OpenLink(run->io, 0);
+      run->io.state.BlinkOn = true;  // from an earlier screen
+      run->io.screen.attribute = 0x9E;
+      run->host.line.sent.clear();
+      run->host.dir.Write("ART.ANS", c.file);
+      ShowOneFile(run->io, "ART.ANS", kAnsi);
+      SetColor(run->io, 8);  // the caller's codes depend on the state
+    }
+    EXPECT_TRUE(unseen.host.line.sent == seen.host.line.sent);
+    EXPECT_EQ(unseen.io.state.BoldOn, seen.io.state.BoldOn);
+    EXPECT_EQ(unseen.io.state.BlinkOn, seen.io.state.BlinkOn);
+    EXPECT_EQ(unseen.io.screen.attribute, seen.io.screen.attribute);
+    EXPECT_EQ(unseen.io.screen.RowText(1) == seen.io.screen.RowText(1), c.drawn);
+  }
+}
+
+// With a sysop's terminal the local drawing of a file whose colour state is
+// known without it waits until the next wait, after the caller has been sent
+// what follows the file too; the sysop's screen then ends as if drawn at once.
+TEST(DisplayFileOrderTest, TheSysopsScreenIsDrawnAtTheWaitAsIfDrawnAtOnce) {
+  std::string art;
+  for (int row = 0; row < 60; ++row)
+    art += "\x1b[0;1;" + std::to_string(31 + row % 7) + "mrow " + std::to_string(row) +
+           std::string(static_cast<size_t>(row * 5 % 300), '\xdb') + "\x1b[s\x1b[5;5H*\x1b[u\r\n";
+  struct Case {
+    const char* what;
+    std::string file;
+    bool read_between;  // the screen is read before the wait
+    std::string_view coded_after = "";  // an ANSI line of the door's after the file
+  } cases[] = {
+      {"ANSI art, then more output", art + "\x1b[0;5;44mlast\a", false},
+      {"the cursor read in between", art + "\x1b[0m", true},
+      {"the place the file saved restored after it", art + "\x1b[0m", true, "\x1b[u!"},
+      {"plain text", "one\r\ntwo\r\nthree", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    struct Run {
+      FakeHost host;
+      Layer io{host.env()};
+    };
+    Run now, later;
+    now.io.settings.LineFilter = [](std::string line) { return line; };
+    for (Run* run : {&now, &later}) {
+      run->host.console.keep_screens = true;
+      run->io.info.Emulation = kAnsi;
+      run->io.info.BaudRate = 2400;
+      OpenLink(run->io, 25);
+      run->host.line.sent.clear();
+      run->host.dir.Write("ART.ANS", c.file);
+      ShowOneFile(run->io, "ART.ANS", c.file.starts_with("one") ? kPlain : kAnsi);
+      if (run == &later) {
+        EXPECT_TRUE(run->io.screen.behind());
+        EXPECT_EQ(run->host.files.Calls(FileCall::kClose, "ART.ANS"), 0) << "kept open";
+      }
+      SetColor(run->io, 8);
+      SayLine(run->io, "credit line");
+      if (c.coded_after.empty() && c.read_between) MoveCursor(run->io, 3, 'R');
+      if (!c.coded_after.empty()) OutAnsiLine(run->io, c.coded_after, 1);
+      SetColor(run->io, 15);
+      Say(run->io, "prompt : ");
+      if (run == &later) {
+        EXPECT_EQ(run->io.screen.behind(), !c.read_between);
+      }
+      PrepareToWait(run->io);
+      EXPECT_FALSE(run->io.screen.behind());
+      EXPECT_EQ(run->host.files.Calls(FileCall::kClose, "ART.ANS"), 1);
+    }
+    EXPECT_TRUE(later.host.line.sent == now.host.line.sent);
+    ASSERT_FALSE(later.host.console.screens.empty());
+    EXPECT_TRUE(later.host.console.screens.back() == now.host.console.screens.back());
+    EXPECT_EQ(later.io.screen.ScreenColumn(), now.io.screen.ScreenColumn());
+    EXPECT_EQ(later.io.screen.ScreenRow(), now.io.screen.ScreenRow());
+    EXPECT_EQ(later.io.screen.attribute, now.io.screen.attribute);
+    EXPECT_EQ(later.io.state.BlinkOn, now.io.state.BlinkOn);
+    EXPECT_EQ(later.io.state.BoldOn, now.io.state.BoldOn);
+    EXPECT_EQ(later.io.state.LastError, now.io.state.LastError);
+  }
 }
 
 TEST(DisplayFileOrderTest, AFailedSecondReadingEndsAsAFailedRead) {

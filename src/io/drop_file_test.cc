@@ -264,6 +264,7 @@ class ReportingConsole : public ConsoleDevice {
   bool HasColours() override { return true; }
   void SetRemote(bool) override {}
   void Paint(const Cell*, int, int) override {}
+  bool Visible() override { return true; }
   void Bell() override {}
   bool KeyPending() override { return false; }
   uint8_t ReadKey() override { return 0; }

@@ -4,6 +4,7 @@ namespace zorpy {
 
 void PrepareToWait(Layer& io) {
   io.line.WriteOut();
+  io.screen.CatchUp();  // what the caller has been sent, drawn for the sysop
   for (; io.bells_sounded < io.screen.bells(); ++io.bells_sounded)
     io.env.console->Bell();
   if (io.painted_version == io.screen.version()) return;

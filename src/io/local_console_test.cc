@@ -152,6 +152,34 @@ TEST(LocalConsoleTest, ScrollingAFullWidthWindowKeepsTheRowsAroundIt) {
   EXPECT_EQ(screen.RowText(6), std::string(80, 'F'));
 }
 
+TEST(LocalConsoleTest, LongScrollingKeepsEveryRowInItsPlaceOnTheScreen) {
+  // A thousand scrolls of one window, then of another, with the cells
+  // written straight in and read back through every way out.
+  LocalConsole screen;
+  screen.PutCells(1, 25, std::string(80, 'S'), 0x70);
+  screen.SetWindow(1, 1, 80, 24);
+  for (int line = 0; line < 1000; ++line) screen.Write("line " + std::to_string(line) + "\r\n");
+  screen.SetWindow(1, 3, 80, 23);
+  for (int line = 1000; line < 1500; ++line) screen.Write("line " + std::to_string(line) + "\r\n");
+  screen.PutCells(79, 10, "abc", 7);  // runs on into screen row 11
+  auto padded = [](std::string text) { return text + std::string(80 - text.size(), ' '); };
+  EXPECT_EQ(screen.RowText(1), padded("line 977"));
+  EXPECT_EQ(screen.RowText(2), padded("line 978"));
+  EXPECT_EQ(screen.RowText(3), padded("line 1480"));
+  EXPECT_EQ(screen.RowText(10).substr(0, 9), "line 1487");
+  EXPECT_EQ(screen.RowText(10).substr(78), "ab");
+  EXPECT_EQ(screen.RowText(11).substr(0, 9), "cine 1488");
+  EXPECT_EQ(screen.RowText(22), padded("line 1499"));
+  EXPECT_EQ(screen.RowText(23), padded(""));
+  EXPECT_EQ(screen.RowText(24), padded(""));
+  EXPECT_EQ(screen.RowText(25), std::string(80, 'S'));
+  const Cell* cells = screen.cells();
+  for (int row = 1; row <= kScreenRows; ++row) {
+    for (int column = 1; column <= kScreenColumns; ++column)
+      ASSERT_EQ(cells[(row - 1) * kScreenColumns + column - 1], screen.At(column, row));
+  }
+}
+
 TEST(LocalConsoleTest, RewritingTheSameCellsIsNoChange) {
   LocalConsole screen;
   screen.PutCells(65, 25, "0:00", 27);

@@ -218,6 +218,7 @@ void RunAnsiCode(Layer& io, std::string_view code) {
                               static_cast<uint8_t>(io.screen.CursorRow())};
       break;
     case 'u':
+      io.screen.CatchUp();  // the place may have been saved by a drawing put off
       io.screen.SetCursor(io.state.SavedCursor.column, io.state.SavedCursor.row);
       break;
     case 'm':
@@ -366,6 +367,65 @@ void OutAvatarLine(Layer& io, std::string_view text, int lines) {
 
 void ApplySgr(DoorState& state, uint8_t value, uint8_t* foreground, uint8_t* background) {
   Sgr(state, value, foreground, background);
+}
+
+bool SettleAnsiColours(Layer& io, std::string_view tail, bool whole) {
+  // Where the reading starts for certain outside any code: the start of the
+  // whole text, or else the first ESC with a final letter between it and the
+  // ESC before (every code begun earlier has ended there at the latest).
+  size_t at = std::string_view::npos;
+  if (whole) {
+    at = 0;
+  } else {
+    for (size_t before = tail.find(static_cast<char>(kEsc)); before != std::string_view::npos;) {
+      size_t next = tail.find(static_cast<char>(kEsc), before + 1);
+      if (next == std::string_view::npos) break;
+      if (std::any_of(tail.begin() + static_cast<std::ptrdiff_t>(before) + 1,
+                      tail.begin() + static_cast<std::ptrdiff_t>(next),
+                      [](char c) { return IsFinalLetter(static_cast<uint8_t>(c)); })) {
+        at = next;
+        break;
+      }
+      before = next;
+    }
+    if (at == std::string_view::npos) return false;
+  }
+  // From there the codes are read as the renderer reads them, on a copy of
+  // the state; what came before counts only for the whole text, or until a
+  // reset sets every part of it.
+  constexpr size_t kLongestCode = 40;  // kept whole by the line cutting
+  DoorState state = io.state;
+  Graphics graphics = StartGraphics(io);
+  bool settled = whole;
+  while ((at = tail.find(static_cast<char>(kEsc), at)) != std::string_view::npos) {
+    if (at + 1 == tail.size() || tail[at + 1] != '[') {
+      ++at;  // text
+      continue;
+    }
+    size_t end = at + 2;
+    while (end < tail.size() && !IsFinalLetter(ByteAt(tail, end))) ++end;
+    if (end == tail.size()) break;  // cut off by the end: text
+    std::string_view code = tail.substr(at, end - at + 1);
+    // A line end inside would cut it into text; a long one might be cut.
+    if (code.size() > kLongestCode || code.find_first_of("\r\n") != std::string_view::npos)
+      return false;
+    at = end + 1;
+    if (code.back() != 'm') continue;
+    std::string_view parameters = code.substr(2, code.size() - 3);
+    for (;;) {
+      size_t semicolon = parameters.find(';');
+      auto value = static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon)));
+      Sgr(state, value, &graphics.foreground, &graphics.background);
+      settled = settled || value == 0 || value == 7 || value == 8;
+      if (semicolon == std::string_view::npos) break;
+      parameters.remove_prefix(semicolon + 1);
+    }
+  }
+  if (!settled) return false;
+  io.state.BoldOn = state.BoldOn;
+  io.state.BlinkOn = state.BlinkOn;
+  EndGraphics(io, graphics);
+  return true;
 }
 
 void MoveCursor(Layer& io, uint8_t count, char letter) {

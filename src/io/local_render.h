@@ -27,6 +27,14 @@ inline void SayCodedLine(Layer& io, std::string_view text) { OutAnsiLine(io, tex
 // built (PC colours 0-7) and BoldOn / BlinkOn.
 void ApplySgr(DoorState& state, uint8_t value, uint8_t* foreground, uint8_t* background);
 
+// Brings BoldOn, BlinkOn and the local attribute to where rendering ANSI
+// text that ends in `tail` would leave them, without drawing anything: the
+// codes from the last reset of the colours (0, 7 or 8) on settle all three,
+// or, when `whole` says that `tail` is all of the text, every code of it
+// from the state as it stands. False, with nothing changed, when `tail`
+// does not settle them for certain.
+bool SettleAnsiColours(Layer& io, std::string_view tail, bool whole);
+
 // Moves the local cursor `count` places left, right, up or down (letter L, R,
 // U or D in either case), clamped to the 80x25 screen; a row outside the
 // text window leaves the cursor where it was. LastError 11 for another letter.

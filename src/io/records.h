@@ -112,6 +112,11 @@ struct DoorState {
   // Guards.
   bool MinuteWarned = false;
   bool IdleWarned = false;
+
+  // A display file went to the caller whose drawing on the local screen was
+  // put off or left out, so the local cursor need not be the caller's until
+  // the next clear.
+  bool CallerCursorUnsure = false;
 };
 
 // LastError codes.

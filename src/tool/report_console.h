@@ -19,6 +19,8 @@ class ReportConsole : public ConsoleDevice {
   bool HasColours() override { return true; }
   void SetRemote(bool) override {}
   void Paint(const Cell*, int, int) override {}
+  // show reads the local screen model, so display files must be drawn on it.
+  bool Visible() override { return true; }
   void Bell() override {}
   bool KeyPending() override { return false; }
   uint8_t ReadKey() override { return 0; }
