@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/test_door_process.h"
-#include "host/test_temp_dir.h"
+#include "testing/test_door_process.h"
+#include "testing/test_temp_dir.h"
 
 namespace zorpy {
 

@@ -32,9 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view file(reinterpret_cast<const char*>(data) + 1, size - 1);
   FuzzHost::Node().Write("SCREEN.ANS", file);
 
-  FuzzHost host;
-  Layer io(host.env());
-  OpenForCaller(io, host, mode);
+  FuzzRun run;
+  FuzzHost& host = run.host;
+  Layer& io = run.io;
+  run.OpenForCaller(mode);
   try {
     ShowOneFile(io, "SCREEN.ANS", mode);
   } catch (const ProgramEnd&) {

@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CallerInfo parsed;
   ParseDropFile(contents, &parsed);
 
-  FuzzHost host;
-  Layer io(host.env());
+  FuzzRun run;
+  Layer& io = run.io;
   try {
     ReadDropFile(io, "");
   } catch (const ProgramEnd&) {

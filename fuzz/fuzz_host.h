@@ -1,5 +1,5 @@
 // What every fuzz target stands on: the host's test doubles, made afresh for
-// each input, over one scratch node directory that lasts the whole fuzzing
+// each input (with the layer over them, as a FuzzRun), over one scratch node directory that lasts the whole fuzzing
 // run (a directory for every input would cost more than the input's own
 // work). A target that breaks an expectation aborts, which libFuzzer reports
 // with the input.
@@ -14,14 +14,14 @@
 #include <string_view>
 
 #include "host/env.h"
-#include "host/fake_clock.h"
-#include "host/fake_console_device.h"
-#include "host/fake_line.h"
-#include "host/fake_speaker.h"
 #include "host/posix_files.h"
-#include "host/test_temp_dir.h"
 #include "io/layer.h"
-#include "io/open_link.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_console_device.h"
+#include "testing/fake_line.h"
+#include "testing/fake_speaker.h"
+#include "testing/test_run.h"
+#include "testing/test_temp_dir.h"
 
 namespace zorpy {
 
@@ -42,15 +42,8 @@ struct FuzzHost {
   Env env() { return Env{&clock, &NodeFiles(), &line, &console, &speaker, nullptr, &clock}; }
 };
 
-// Opens the layer for a caller on the line in `emulation`, with the status
-// line on row 25, and forgets what opening sent.
-inline void OpenForCaller(Layer& io, FuzzHost& host, uint8_t emulation) {
-  io.info.BaudRate = 2400;
-  io.info.Emulation = emulation;
-  io.info.TimeLeft = 3600;
-  OpenLink(io, 25);
-  host.line.sent.clear();
-}
+// A run over the fuzz host, built as the unit tests build theirs.
+using FuzzRun = BasicTestRun<FuzzHost>;
 
 // Stops the run with `what` when `holds` is false.
 inline void Expect(bool holds, const char* what) {
@@ -79,9 +72,10 @@ inline void FuzzCodedLines(const uint8_t* data, size_t size, uint8_t emulation,
   bool bell = (data[0] & 4) != 0;
   std::string_view text(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-  FuzzHost host;
-  Layer io(host.env());
-  OpenForCaller(io, host, emulation);
+  FuzzRun run;
+  FuzzHost& host = run.host;
+  Layer& io = run.io;
+  run.OpenForCaller(emulation);
   io.settings.LocalBell = bell;
   std::string want;
   for (;;) {

@@ -27,15 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string pre_typed = input.ConsumeBytesAsString(input.ConsumeIntegralInRange<size_t>(0, 100));
   std::string keys = input.ConsumeRemainingBytesAsString();
 
-  FuzzHost host;
-  Layer io(host.env());
+  FuzzRun run;
+  FuzzHost& host = run.host;
+  Layer& io = run.io;
   if (switches & 2) {
     io.info.TimeLeft = 3600;
     OpenLink(io, 25);  // local: the sysop types, and the keyboard ends after
     host.console.Type(keys);
     host.console.EndKeys();
   } else {
-    OpenForCaller(io, host, kPlain);
+    run.OpenForCaller(kPlain);
     host.line.Send(keys);
   }
   if (switches & 4) io.settings.EchoChar = echo;

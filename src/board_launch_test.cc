@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "host/test_door_process.h"
-#include "host/test_temp_dir.h"
-#include "host/test_terminal.h"
-#include "test_caller.h"
+#include "testing/test_caller.h"
+#include "testing/test_door_process.h"
+#include "testing/test_temp_dir.h"
+#include "testing/test_terminal.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {

@@ -17,9 +17,9 @@
 #include <sstream>
 #include <string>
 
-#include "host/test_door_process.h"
-#include "host/test_temp_dir.h"
-#include "test_caller.h"
+#include "testing/test_caller.h"
+#include "testing/test_door_process.h"
+#include "testing/test_temp_dir.h"
 
 namespace zorpy {
 namespace {

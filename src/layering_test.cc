@@ -2,7 +2,9 @@
 // reaches the machine only through the host interfaces, and only host/ (and
 // main.cc) include the operating system's headers. tool/, the sysop's wall
 // tool, calls door/, wall/ and io/ and the host's code page; its main.cc,
-// a program like main.cc, builds the real host. Tests and doubles are free.
+// a program like main.cc, builds the real host. Tests (foo_test.cc) and
+// testing/, the doubles and the harness, are free; no room's code includes
+// testing/, and no room holds a double.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -30,12 +32,15 @@ bool IsProgram(const std::string& room, const std::string& name) {
   return room == "tool" && name == "main.cc";
 }
 
-bool IsTestCode(const std::string& name) {
-  return name.ends_with("_test.cc") || name.starts_with("fake_") ||
-         name.starts_with("faulty_") || name.starts_with("test_");
+bool IsTestCode(const std::string& name) { return name.ends_with("_test.cc"); }
+
+// A double or a piece of the harness, by its name: these live in testing/.
+bool IsTestingCode(const std::string& name) {
+  return name.starts_with("fake_") || name.starts_with("faulty_") || name.starts_with("test_");
 }
 
-// What a room's code may include of the project's own headers.
+// What a room's code may include of the project's own headers; testing/ is
+// none of them.
 bool Allowed(const std::string& room, const std::string& header) {
   std::string top = header.substr(0, header.find('/'));
   if (top == room) return true;
@@ -55,6 +60,7 @@ TEST(LayeringTest, EachRoomIncludesOnlyWhatItMayCall) {
     for (const auto& entry : fs::directory_iterator(fs::path(ZORPY_SOURCE_DIR) / "src" / room)) {
       std::string name = entry.path().filename().string();
       if (IsTestCode(name) || IsProgram(room, name)) continue;
+      EXPECT_FALSE(IsTestingCode(name)) << room << "/" << name << " belongs in testing/";
       ++files;
       std::ifstream in(entry.path());
       for (std::string line; std::getline(in, line);) {

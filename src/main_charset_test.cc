@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "host/test_door_process.h"
-#include "host/test_temp_dir.h"
-#include "test_caller.h"
+#include "testing/test_caller.h"
+#include "testing/test_door_process.h"
+#include "testing/test_temp_dir.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {

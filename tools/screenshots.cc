@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "door/door.h"
-#include "host/fake_host.h"
-#include "host/test_screen.h"
+#include "testing/fake_host.h"
+#include "testing/test_screen.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {

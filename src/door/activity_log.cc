@@ -1,15 +1,11 @@
 #include "door/activity_log.h"
 
 #include "door/date_text.h"
-#include "io/credit_line.h"
 #include "io/file_failure.h"
+#include "io/product.h"
 #include "io/text.h"
 
 namespace zorpy {
-
-namespace {
-const std::string kRule(78, static_cast<char>(196));
-}
 
 ActivityLog::~ActivityLog() {
   if (handle_ >= 0) io_.env.files->Close(handle_);
@@ -46,7 +42,7 @@ void ActivityLog::WriteHeader() {
   std::string header = stars + "\r\n" + "ZoRpY1.LOG * Activity log for " +
                        std::string(kCreditLine) + "\r\n" + std::string(13, ' ') +
                        "This log newly created on: " + DateText(now) + " at " +
-                       zorpy::TimeText(now) + "..\r\n" + stars + "\r\n" + kRule +
+                       zorpy::TimeText(now) + "..\r\n" + stars + "\r\n" + std::string(kLogRule) +
                        "\r\n";
   if (int error = io_.env.files->Write(handle_, header); error != 0)
     FailFileOperation(io_, kLogName, FileOp::kWrite, error);

@@ -8,12 +8,15 @@
 #include <string>
 #include <string_view>
 
+#include "io/char_codes.h"
 #include "io/layer.h"
 #include "wall/wall_visit.h"
 
 namespace zorpy {
 
 inline constexpr std::string_view kLogName = "ZORPY1.LOG";
+// The line of 78 ─ that closes the header and each caller's entries.
+inline const std::string kLogRule(78, kSingleRule);
 
 class ActivityLog : public WallLog {
  public:

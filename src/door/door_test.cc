@@ -4,8 +4,8 @@
 
 #include <cerrno>
 
-#include "host/fake_host.h"
 #include "io/text.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
@@ -19,7 +19,7 @@ std::string Lines(std::initializer_list<std::string_view> lines) {
 const std::string kStars = RepeatText("-*", 39);
 const std::string kRule(78, static_cast<char>(196));
 
-struct DoorTest : ::testing::Test {
+struct DoorTest : ::testing::Test, TestRun {
   void DropFile(std::string_view rate, std::string_view emulation) {
     host.dir.Write("DORINFO1.DEF",
                    Lines({"THE DEMO BOARD", "JOHN", "SYSOP", "COM1", rate, "0", "JANE",
@@ -35,13 +35,11 @@ struct DoorTest : ::testing::Test {
                   kStars, kRule});
   }
 
-  FakeHost host;  // the clock starts at 21:15 on 22 December 2026
+  // The clock starts at 21:15 on 22 December 2026.
 };
 
 TEST_F(DoorTest, ALocalStartShowsTheBlinkingBannerAndLogsTheLocalStartLine) {
   DropFile("0", "1");
-  Layer io(host.env());
-  Door door(io);
   StartDoor(door);
   EXPECT_EQ(io.screen.RowText(1).substr(0, 13), "LoCaL/*/MoDe ");
   EXPECT_EQ(io.screen.At(1, 1).attr, 138);
@@ -56,8 +54,6 @@ TEST_F(DoorTest, ALocalStartShowsTheBlinkingBannerAndLogsTheLocalStartLine) {
 
 TEST_F(DoorTest, WithoutEmulationTheLocalBannerKeepsTheCurrentColour) {
   DropFile("0", "0");
-  Layer io(host.env());
-  Door door(io);
   StartDoor(door);
   EXPECT_EQ(io.screen.At(1, 1).attr, 7);
 }
@@ -85,8 +81,6 @@ TEST_F(DoorTest, AnEndedLocalKeyboardEndsTheVisitLikeALostCarrier) {
 TEST_F(DoorTest, AnExistingLogIsAppendedTo) {
   DropFile("0", "1");
   host.dir.Write("zorpy1.log", "old\r\n");  // found ignoring case
-  Layer io(host.env());
-  Door door(io);
   StartDoor(door);
   EXPECT_EQ(host.dir.Read("zorpy1.log"),
             "old\r\nZoRpY/*/oNE  * Fired Up by Jane Doe in LoCaL mOdE at 21:15..\r\n");
@@ -95,8 +89,6 @@ TEST_F(DoorTest, AnExistingLogIsAppendedTo) {
 TEST_F(DoorTest, AnEmptyLogGetsItsHeader) {
   DropFile("0", "1");
   host.dir.Write("ZORPY1.LOG", "");  // its header kept out by a full disk
-  Layer io(host.env());
-  Door door(io);
   StartDoor(door);
   EXPECT_EQ(Log(),
             Header() + Lines({"ZoRpY/*/oNE  * Fired Up by Jane Doe in LoCaL mOdE at 21:15.."}));

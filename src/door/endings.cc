@@ -4,10 +4,11 @@
 
 #include "door/alarm.h"
 #include "door/date_text.h"
+#include "io/char_codes.h"
 #include "io/console_output.h"
-#include "io/credit_line.h"
 #include "io/door_exit.h"
 #include "io/key_input.h"
+#include "io/product.h"
 #include "io/program_end.h"
 #include "io/serial_link.h"
 #include "io/text.h"
@@ -16,8 +17,6 @@ namespace zorpy {
 
 namespace {
 
-constexpr char kPhi = static_cast<char>(237);
-const std::string kRule(78, static_cast<char>(196));
 
 
 // The credit line and the thanks, as both closing screens show them.
@@ -56,7 +55,7 @@ void LogOff(Door& door) {
   ClearScreen(io);
   OutLine(io, "", 8);
   SayLine(io, "");
-  Thanks(io, "Thanks For Using ZoRpY/*/oNE  v0.10");
+  Thanks(io, "Thanks For Using " + std::string(kProductName) + "  " + std::string(kVersion));
   SetColor(io, 9);
   Say(io, CenterText("Press Any Key to LogOff: ", 80));
   door.LastKey = GetKey(io);
@@ -70,7 +69,7 @@ void LogOff(Door& door) {
 
   door.log.Append(door.log.TimeText() + " - " + door.AuthorName +
                   " Has Logged Off via ZoRpY/*/oNE ");
-  door.log.Append(kRule);
+  door.log.Append(kLogRule);
   door.log.Append("");
   door.log.Close();
   Pause(io, 2500);
@@ -82,7 +81,7 @@ void QuitToBbs(Door& door) {
   ClearScreen(io);
   OutLine(io, "", 7);
   SayLine(io, "");
-  Thanks(io, "Thanks for using ZoRpY/*/oNE! v0.10");
+  Thanks(io, "Thanks for using " + std::string(kProductName) + "! " + std::string(kVersion));
   SetColor(io, 9);
   Say(io, CenterText("Press *ANY* Key to Quit: ", 80));
   PurgeInput(io);
@@ -95,7 +94,7 @@ void QuitToBbs(Door& door) {
 
   door.log.Append(door.log.TimeText() + " - " + io.info.CallerName +
                   " has Quit and Returned to the BBS");
-  door.log.Append(kRule);
+  door.log.Append(kLogRule);
   door.log.Close();
   DoorExit(io);
 }

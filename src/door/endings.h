@@ -5,7 +5,7 @@
 #ifndef ZORPY_DOOR_ENDINGS_H_
 #define ZORPY_DOOR_ENDINGS_H_
 
-#include "door/door.h"
+#include "door/door_state.h"
 
 namespace zorpy {
 

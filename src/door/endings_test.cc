@@ -9,12 +9,12 @@
 
 #include "door/door.h"
 #include "door/main_menu.h"
-#include "host/fake_host.h"
 #include "io/console_output.h"
-#include "io/credit_line.h"
 #include "io/open_link.h"
+#include "io/product.h"
 #include "io/program_end.h"
 #include "io/text.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 
@@ -29,7 +29,7 @@ std::string LineEnds(int n) { return RepeatText(kCrLf, n); }
 
 // The door at its menu with an ANSI caller on the line: the log already
 // holds a line, and the last colour set was light grey.
-struct AtTheMenu {
+struct AtTheMenu : TestRun {
   AtTheMenu() {
     host.dir.Write("ZORPY1.LOG", "before\r\n");
     io.info.CallerName = "Jane Doe";
@@ -69,9 +69,6 @@ struct AtTheMenu {
     int log_closes;
   };
 
-  FakeHost host;
-  Layer io{host.env()};
-  Door door{io};
   std::vector<Moment> moments;
 };
 

@@ -3,7 +3,7 @@
 #ifndef ZORPY_DOOR_MAIN_MENU_H_
 #define ZORPY_DOOR_MAIN_MENU_H_
 
-#include "door/door.h"
+#include "door/door_state.h"
 
 namespace zorpy {
 

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
+#include "door/door.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 namespace {

@@ -2,19 +2,19 @@
 
 #include <string>
 
+#include "io/char_codes.h"
 #include "io/console_output.h"
 #include "io/local_render.h"
+#include "io/product.h"
 
 namespace zorpy {
 
 namespace {
 
-constexpr std::string_view kTitle = "OneLiner Door for RemoteAccess";
-constexpr char kDot = static_cast<char>(250);
 
 std::string Times(int count, char c) { return std::string(static_cast<size_t>(count), c); }
-const std::string kSingle2 = Times(2, static_cast<char>(196));
-const std::string kDouble28 = Times(28, static_cast<char>(205));
+const std::string kSingle2 = Times(2, kSingleRule);
+const std::string kDouble28 = Times(28, kDoubleRule);
 
 struct Piece {
   uint8_t colour;
@@ -40,13 +40,13 @@ void AnsiMenu(Layer& io) {
   Say(io, Times(22, ' '));
   const Piece heading[] = {{13, std::string(1, kDot)},
                            {7, kSingle2},
-                           {8, Times(7, static_cast<char>(205))},
+                           {8, Times(7, kDoubleRule)},
                            {9, "ZoRpY "},
                            {15, "/"},
                            {13, "*"},
                            {15, "/"},
                            {9, "oNEs"},
-                           {8, Times(8, static_cast<char>(205))},
+                           {8, Times(8, kDoubleRule)},
                            {7, kSingle2}};
   for (const Piece& piece : heading) {
     SetColor(io, piece.colour);
@@ -69,8 +69,8 @@ void AnsiMenu(Layer& io) {
 }
 
 void PlainMenu(Layer& io) {
-  const std::string dot(1, kDot), single(1, static_cast<char>(196));
-  const std::string double7 = Times(7, static_cast<char>(205));
+  const std::string dot(1, kDot), single(1, kSingleRule);
+  const std::string double7 = Times(7, kDoubleRule);
   const std::string frame = Times(21, ' ') + dot + kSingle2 + kDouble28 + kSingle2 + dot;
   const std::string title = Times(23, ' ') + std::string(kTitle);
   SayLine(io, Times(21, ' ') + dot + kSingle2 + double7 + "ZoRpY" + single + "/*/" + single +

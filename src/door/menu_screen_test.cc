@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
 #include "io/open_link.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
@@ -14,7 +14,7 @@ std::string Times(int count, int byte) {
 const std::string kDot = Times(1, 250);
 constexpr std::string_view kTitle = "OneLiner Door for RemoteAccess";
 
-struct MenuTest : ::testing::Test {
+struct MenuTest : ::testing::Test, TestRun {
   void Show(uint8_t emulation) {
     io.info.Emulation = emulation;
     io.info.BaudRate = 2400;
@@ -34,8 +34,6 @@ struct MenuTest : ::testing::Test {
     return attrs;
   }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 TEST_F(MenuTest, TheAnsiMenuDrawsItsFramesAndCommandsInColour) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/door.h"
-#include "host/fake_host.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 namespace {

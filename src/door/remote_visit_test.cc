@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "door/door.h"
-#include "host/fake_host.h"
+#include "testing/fake_host.h"
 
 namespace zorpy {
 namespace {

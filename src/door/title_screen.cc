@@ -4,15 +4,16 @@
 #include <string>
 #include <vector>
 
+#include "io/char_codes.h"
 #include "io/console_output.h"
 #include "io/key_input.h"
 #include "io/local_render.h"
+#include "io/product.h"
 
 namespace zorpy {
 
 namespace {
 
-constexpr std::string_view kTitle = "OneLiner Door for RemoteAccess";
 constexpr uint8_t kDarkBlue = 1, kLightGrey = 7, kLightBlue = 9, kWhite = 15;
 
 // A large letter as filled blocks on a grid of 7 by 5: the top row is its
@@ -63,12 +64,12 @@ Stroke Corner(const Letter& letter, int x, int y) {
   bool up = tl != tr, down = bl != br, left = tl != bl, right = tr != br;
   int count = tl + tr + bl + br;
   if (up && down && left && right) return {};  // corner to corner
-  if (up && down) return {'\xb3', tr || br ? kLightBlue : kDarkBlue};
-  if (left && right) return {'\xc4', bl || br ? kLightBlue : kDarkBlue};
-  if (down && right) return {'\xda', count == 1 ? kWhite : kDarkBlue};
-  if (down && left) return {'\xbf', kLightBlue};
-  if (up && right) return {'\xc0', kDarkBlue};
-  if (up && left) return {'\xd9', count == 1 ? kDarkBlue : kLightBlue};
+  if (up && down) return {kVertical, tr || br ? kLightBlue : kDarkBlue};
+  if (left && right) return {kSingleRule, bl || br ? kLightBlue : kDarkBlue};
+  if (down && right) return {kDownRight, count == 1 ? kWhite : kDarkBlue};
+  if (down && left) return {kDownLeft, kLightBlue};
+  if (up && right) return {kUpRight, kDarkBlue};
+  if (up && left) return {kUpLeft, count == 1 ? kDarkBlue : kLightBlue};
   return {};
 }
 
@@ -89,19 +90,19 @@ struct Run {
   uint8_t colour;
   int length;
 };
-constexpr Run kRuleRuns[] = {{kDarkBlue, 4}, {kLightBlue, 1},  {kDarkBlue, 3}, {kLightBlue, 2},
+constexpr Run kTitleRuleRuns[] = {{kDarkBlue, 4}, {kLightBlue, 1},  {kDarkBlue, 3}, {kLightBlue, 2},
                              {kDarkBlue, 2}, {kLightBlue, 55}, {kDarkBlue, 2}, {kLightBlue, 2},
                              {kDarkBlue, 3}, {kLightBlue, 1},  {kDarkBlue, 4}};
-constexpr int kRuleWidth = 79;  // a full 80 would wrap before the line end
+constexpr int kTitleRuleWidth = 79;  // a full 80 would wrap before the line end
 static_assert([] {
   int width = 0;
-  for (const Run& run : kRuleRuns) width += run.length;
-  return width == kRuleWidth;
+  for (const Run& run : kTitleRuleRuns) width += run.length;
+  return width == kTitleRuleWidth;
 }());
 
 std::vector<Stroke> RuleRow() {
   std::vector<Stroke> row;
-  for (const Run& run : kRuleRuns) row.insert(row.end(), run.length, {'\xc4', run.colour});
+  for (const Run& run : kTitleRuleRuns) row.insert(row.end(), run.length, {kSingleRule, run.colour});
   return row;
 }
 

@@ -4,7 +4,7 @@
 #ifndef ZORPY_DOOR_TITLE_SCREEN_H_
 #define ZORPY_DOOR_TITLE_SCREEN_H_
 
-#include "door/door.h"
+#include "door/door_state.h"
 
 namespace zorpy {
 

@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/open_link.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
@@ -13,7 +13,7 @@ const std::string kRule79(79, static_cast<char>(196));
 constexpr std::string_view kTitle = "OneLiner Door for RemoteAccess";
 constexpr std::string_view kPrompt = "[Press Any Key to Continue]: ";
 
-struct TitleTest : ::testing::Test {
+struct TitleTest : ::testing::Test, TestRun {
   // A caller on the line, after the mode banner on row 1.
   void Open(uint8_t emulation, int32_t rate = 2400) {
     io.info.Emulation = emulation;
@@ -31,10 +31,6 @@ struct TitleTest : ::testing::Test {
   }
   std::string Row(int row) { return io.screen.RowText(row); }
   uint8_t Attr(int column, int row) { return io.screen.At(column, row).attr; }
-
-  FakeHost host;
-  Layer io{host.env()};
-  Door door{io};
 };
 
 // The large letters on the local screen: ZORPY from column 19 and ONE from

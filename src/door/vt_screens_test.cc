@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "door/door.h"
-#include "host/fake_host.h"
-#include "host/test_screen.h"
 #include "io/door_init.h"
 #include "io/local_render.h"
 #include "io/open_link.h"
+#include "testing/fake_host.h"
+#include "testing/test_screen.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {

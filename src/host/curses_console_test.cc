@@ -11,7 +11,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "host/test_terminal.h"
+#include "testing/test_terminal.h"
 
 // Last: curses defines many short macros.
 #define NCURSES_WIDECHAR 1

@@ -2,7 +2,8 @@
 // reading or appending is found ignoring case, new files are made in capitals,
 // and symbolic links are followed. A name holding a "/" is a path relative to
 // the node directory, used as it is. Every call returns 0 or the errno of the
-// failure. PosixFiles is the real one; FaultyFiles wraps it to inject failures.
+// failure. PosixFiles is the real one; FilesWrapper forwards every call to
+// another Files, for doubles that change only the calls they intercept.
 #ifndef ZORPY_HOST_FILES_H_
 #define ZORPY_HOST_FILES_H_
 
@@ -68,6 +69,47 @@ class Files {
   // renames done in it last.
   virtual int SyncDirectory(std::string_view path) = 0;
   virtual int Remove(std::string_view path) = 0;
+};
+
+// Forwards every call to a target, so that a wrapper overrides only the calls
+// it changes. The target must outlive the wrapper.
+class FilesWrapper : public Files {
+ public:
+  explicit FilesWrapper(Files* target) : target_(target) {}
+
+  Files* target() const { return target_; }
+
+  int Open(std::string_view name, OpenMode mode, int* handle) override {
+    return target_->Open(name, mode, handle);
+  }
+  int Read(int handle, char* buffer, size_t size, size_t* got) override {
+    return target_->Read(handle, buffer, size, got);
+  }
+  int Write(int handle, std::string_view bytes) override { return target_->Write(handle, bytes); }
+  int Size(int handle, int64_t* size) override { return target_->Size(handle, size); }
+  int Seek(int handle, int64_t offset) override { return target_->Seek(handle, offset); }
+  int Lock(int handle) override { return target_->Lock(handle); }
+  int TryLock(int handle) override { return target_->TryLock(handle); }
+  int SameFile(int handle, std::string_view name, bool* same) override {
+    return target_->SameFile(handle, name, same);
+  }
+  int Close(int handle) override { return target_->Close(handle); }
+  int Resolve(std::string_view name, std::string* path) override {
+    return target_->Resolve(name, path);
+  }
+  int CreateTemp(std::string_view path, std::string* temp_path, int* handle) override {
+    return target_->CreateTemp(path, temp_path, handle);
+  }
+  int RemoveTemps(std::string_view path) override { return target_->RemoveTemps(path); }
+  int Sync(int handle) override { return target_->Sync(handle); }
+  int Rename(std::string_view from, std::string_view to) override {
+    return target_->Rename(from, to);
+  }
+  int SyncDirectory(std::string_view path) override { return target_->SyncDirectory(path); }
+  int Remove(std::string_view path) override { return target_->Remove(path); }
+
+ private:
+  Files* target_;
 };
 
 }  // namespace zorpy

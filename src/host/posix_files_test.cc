@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/test_temp_dir.h"
+#include "testing/test_temp_dir.h"
 
 namespace zorpy {
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "host/posix_clock.h"
-#include "host/test_terminal.h"
+#include "testing/test_terminal.h"
 
 namespace zorpy {
 namespace {

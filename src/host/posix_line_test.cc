@@ -19,7 +19,7 @@
 #include "host/posix_clock.h"
 #include "host/posix_input_wait.h"
 #include "host/signals.h"
-#include "host/test_line_ends.h"
+#include "testing/test_line_ends.h"
 
 namespace zorpy {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "host/curses_console.h"
-#include "host/test_terminal.h"
+#include "testing/test_terminal.h"
 
 namespace zorpy {
 namespace {

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "io/char_codes.h"
 #include "io/console_output.h"
 #include "io/key_input.h"
 #include "io/open_link.h"
@@ -11,7 +12,6 @@ namespace zorpy {
 namespace {
 
 constexpr int kPollWaitMs = 1;
-constexpr char kEsc = 27;
 // U+283F, a narrow character whose UTF-8 form has no byte in the C1 range
 // (128-159): a terminal that is not UTF-8 shows three characters for it
 // rather than taking two of its bytes as control codes.

@@ -6,14 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "host/fake_host.h"
 #include "io/key_input.h"
 #include "io/open_link.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
-struct AnsiDetectTest : ::testing::Test {
+struct AnsiDetectTest : ::testing::Test, TestRun {
   void SetUp() override {
     io.info.BaudRate = 2400;
     io.info.TimeLeft = 3600;
@@ -23,8 +23,6 @@ struct AnsiDetectTest : ::testing::Test {
   }
   int64_t Elapsed() const { return host.clock.now_ms() - start_ms; }
 
-  FakeHost host;
-  Layer io{host.env()};
   int64_t start_ms = 0;
 };
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/cp437.h"
-#include "test_caller.h"
+#include "testing/test_caller.h"
 
 namespace zorpy {
 namespace {

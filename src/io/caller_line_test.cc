@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "testing/fake_host.h"
 #include "io/key_input.h"
 #include "io/layer.h"
 #include "io/open_link.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "io/char_codes.h"
 #include "io/open_link.h"
 #include "io/text.h"
 
@@ -9,8 +10,6 @@ namespace zorpy {
 
 namespace {
 
-constexpr uint8_t kBel = 7;
-constexpr char kEsc = 27;
 constexpr std::string_view kForegroundText[16] = {
     "0;30;", "0;34;", "0;32;", "0;36;", "0;31;", "0;35;", "0;33;", "0;",
     "1;30;", "1;34;", "1;32;", "1;36;", "1;31;", "1;35;", "1;33;", "1;37;"};

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
 #include "io/open_link.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
 // A remote caller with the status line off, so that the screen is whole.
-struct OutputTest : ::testing::Test {
+struct OutputTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation, int32_t rate = 2400) {
     io.info.Emulation = emulation;
     io.info.BaudRate = rate;
@@ -22,8 +22,6 @@ struct OutputTest : ::testing::Test {
     return s;
   }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 TEST_F(OutputTest, AnsiColoursSendTheShortestSequence) {

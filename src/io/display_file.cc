@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 
+#include "io/char_codes.h"
 #include "io/console_output.h"
 #include "io/file_failure.h"
 #include "io/local_render.h"
@@ -20,10 +21,6 @@ constexpr size_t kLongestLine = kMaxText;  // 255
 // A full coded line is split at the first code from this place (0-based) on.
 constexpr size_t kSplitFrom = 199;
 constexpr size_t kReadBlock = 64 * 1024;
-constexpr char kCr = 13, kLf = 10;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kAvatarCode = 22;    // ^V
-constexpr uint8_t kAvatarRepeat = 25;  // ^Y
 
 // The bytes of an open file, handed out from large reads and never more
 // than the size it was measured at. A file that has shrunk since

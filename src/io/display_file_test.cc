@@ -8,18 +8,19 @@
 #include <random>
 #include <vector>
 
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/local_render.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
+#include "testing/fake_host.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
 // A remote caller with the status line off, so that the screen is whole; the
 // lines the door writes are caught through LineFilter.
-struct DisplayFileTest : ::testing::Test {
+struct DisplayFileTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation) {
     io.info.Emulation = emulation;
     io.info.BaudRate = 2400;
@@ -32,8 +33,6 @@ struct DisplayFileTest : ::testing::Test {
   }
   std::string Row(int row) { return io.screen.RowText(row); }
 
-  FakeHost host;
-  Layer io{host.env()};
   std::vector<std::string> lines;
 };
 

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/door_init.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
 #include "io/status_line.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
@@ -26,7 +26,7 @@ int ExitCodeOf(const std::function<void()>& end) {
   return -1;
 }
 
-struct DoorExitTest : ::testing::Test {
+struct DoorExitTest : ::testing::Test, TestRun {
   void SetUp() override {
     DoorInit(io);
     io.info.CallerName = "Jane Doe";
@@ -44,8 +44,6 @@ struct DoorExitTest : ::testing::Test {
     return true;
   }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 TEST_F(DoorExitTest, ACallerQuittingHasTheOutputDrainedThenHalfASecondThenTheRelease) {

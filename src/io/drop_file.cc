@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "io/char_codes.h"
 #include "io/file_failure.h"
 #include "io/text.h"
 
@@ -12,7 +13,6 @@ namespace {
 
 constexpr size_t kDropLines = 12;
 constexpr size_t kMostDropFileBytes = 64 * 1024;
-constexpr char kEndOfFile = 26;  // Ctrl-Z, the end mark of DOS text files
 
 // Splits the bytes of a drop file, fed in pieces, into its first twelve
 // lines, each kept to 255 characters. Holds no more than that whatever the

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/faulty_files.h"
 #include "host/posix_files.h"
-#include "host/test_temp_dir.h"
 #include "io/program_end.h"
+#include "testing/faulty_files.h"
+#include "testing/test_temp_dir.h"
 
 namespace zorpy {
 namespace {

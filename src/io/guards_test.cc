@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <string>
 
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/key_input.h"
 #include "io/line_input.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
 #include "io/text.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
@@ -20,7 +20,7 @@ constexpr std::string_view kLightRed = "\x1b[1;31;40m";
 
 // An ANSI caller on the line with the status line on row 25; the guards are
 // run a pass at a time on the virtual clock, counted from the link's opening.
-struct GuardTest : ::testing::Test {
+struct GuardTest : ::testing::Test, TestRun {
   void Open(int32_t time_left, uint16_t idle_limit = 180, int32_t rate = 2400) {
     io.info.CallerName = "Jane Doe";
     io.info.BaudRate = rate;
@@ -58,8 +58,6 @@ struct GuardTest : ::testing::Test {
     return sent;
   }
 
-  FakeHost host;
-  Layer io{host.env()};
   int64_t opened_ms = 0;
 };
 

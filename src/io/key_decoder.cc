@@ -3,14 +3,11 @@
 #include <algorithm>
 
 #include "io/caller_charset.h"
+#include "io/char_codes.h"
 
 namespace zorpy {
 
 namespace {
-
-constexpr uint8_t kLf = 10;
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kEsc = 27;
 
 // Telnet's command bytes.
 constexpr uint8_t kIac = 255;
@@ -74,10 +71,10 @@ void KeyDecoder::Data(uint8_t byte, int64_t now_ms) {
         return;
       }
       after_cr_ = false;
-      escape_ = Escape::kEsc;  // waits to see what follows
+      escape_ = Escape::kAfterEsc;  // waits to see what follows
       esc_ms_ = now_ms;
       return;
-    case Escape::kEsc:
+    case Escape::kAfterEsc:
       if (byte == '[' || byte == 'O') {
         escape_ = byte == '[' ? Escape::kCsi : Escape::kSs3;
         introducer_ = byte;
@@ -128,7 +125,7 @@ void KeyDecoder::EndCharacter() {
 void KeyDecoder::Expire(int64_t now_ms) {
   if (escape_ == Escape::kNone || WindowLeftMs(now_ms) > 0) return;
   if (escape_ == Escape::kUtf8) return EndCharacter();
-  if (escape_ == Escape::kEsc) decoded_.push_back({DecodedKey::Kind::kKey, kEsc, 0, {}});
+  if (escape_ == Escape::kAfterEsc) decoded_.push_back({DecodedKey::Kind::kKey, kEsc, 0, {}});
   escape_ = Escape::kNone;
 }
 

@@ -52,7 +52,7 @@ class KeyDecoder {
 
  private:
   enum class Telnet { kData, kIac, kOption, kSub, kSubIac };
-  enum class Escape { kNone, kEsc, kCsi, kSs3, kUtf8 };
+  enum class Escape { kNone, kAfterEsc, kCsi, kSs3, kUtf8 };
 
   void Data(uint8_t byte, int64_t now_ms);
   void Plain(uint8_t byte);

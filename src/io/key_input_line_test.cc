@@ -7,15 +7,15 @@
 #include <string>
 #include <thread>
 
-#include "host/fake_host.h"
 #include "host/posix_clock.h"
 #include "host/posix_input_wait.h"
 #include "host/posix_line.h"
-#include "host/test_line_ends.h"
 #include "io/door_init.h"
 #include "io/key_input.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
+#include "testing/fake_host.h"
+#include "testing/test_line_ends.h"
 
 namespace zorpy {
 namespace {

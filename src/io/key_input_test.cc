@@ -4,31 +4,22 @@
 
 #include <vector>
 
-#include "host/fake_host.h"
 #include "io/ansi_detect.h"
 #include "io/console_output.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
-// Opens `io` for a caller at 2400 bps with an hour left and no status line.
-void OpenForCaller(Layer& io) {
-  io.info.BaudRate = 2400;
-  io.info.TimeLeft = 3600;
-  OpenLink(io, 0);
-}
-
-struct KeyInputTest : ::testing::Test {
+struct KeyInputTest : ::testing::Test, TestRun {
   void Open(int32_t rate) {
     io.info.BaudRate = rate;
     io.info.TimeLeft = 3600;
     OpenLink(io, 0);
   }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 TEST_F(KeyInputTest, ALocalExtendedKeyArrivesAsItsScanCode) {
@@ -110,20 +101,19 @@ TEST(KeyInputModesTest, ARunEndedInsideOneCallLeavesEverySettingAsItWas) {
       {"output to the caller alone", [](Layer& io) { OutRemote(io, "x", 1); }, false},
   };
   for (const Case& c : cases) {
-    FakeHost other;
-    Layer layer(other.env());
-    OpenForCaller(layer);
-    other.line.DropCarrierAt(other.clock.now_ms());
+    TestRun run;
+    run.OpenForCaller(kPlain);
+    run.host.line.DropCarrierAt(run.host.clock.now_ms());
     bool ended = false;
     try {
-      c.call(layer);
+      c.call(run.io);
     } catch (const ProgramEnd&) {
       ended = true;
     }
     EXPECT_EQ(ended, c.ends_the_run) << c.what;
-    EXPECT_TRUE(layer.settings.WaitForKey) << c.what;
-    EXPECT_TRUE(layer.settings.TimeSlicing) << c.what;
-    EXPECT_TRUE(layer.settings.LocalEcho) << c.what;
+    EXPECT_TRUE(run.io.settings.WaitForKey) << c.what;
+    EXPECT_TRUE(run.io.settings.TimeSlicing) << c.what;
+    EXPECT_TRUE(run.io.settings.LocalEcho) << c.what;
   }
 }
 
@@ -162,13 +152,12 @@ TEST_F(KeyInputTest, AUtf8CallersCharacterIsOneKeyAndABreakInItLosesNoKey) {
       {"code page 437: bytes are keys", CallerCharset::kCp437, "\xc3\xa9", {0xc3, 0xa9}},
   };
   for (const Case& c : cases) {
-    FakeHost other;
-    Layer layer(other.env());
-    OpenForCaller(layer);
-    layer.settings.Charset = c.charset;
-    other.line.Send(c.bytes);
+    TestRun run;
+    run.OpenForCaller(kPlain);
+    run.io.settings.Charset = c.charset;
+    run.host.line.Send(c.bytes);
     std::vector<uint8_t> keys;
-    while (KeyWaiting(layer)) keys.push_back(GetKey(layer));
+    while (KeyWaiting(run.io)) keys.push_back(GetKey(run.io));
     EXPECT_EQ(keys, c.keys) << c.what;
   }
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "io/char_codes.h"
 #include "io/console_output.h"
 #include "io/key_input.h"
 #include "io/text.h"
@@ -11,12 +12,6 @@ namespace zorpy {
 
 namespace {
 
-constexpr uint8_t kBs = 8;
-constexpr uint8_t kTab = 9;
-constexpr uint8_t kCr = 13;
-constexpr uint8_t kCtrlX = 24;
-constexpr uint8_t kCtrlY = 25;
-constexpr uint8_t kDel = 127;  // what most terminals send for Backspace
 constexpr std::string_view kEditingKeys = "\x08\x09\x0d\x18\x19\x7f";
 constexpr int kMostTabSpaces = 5;
 

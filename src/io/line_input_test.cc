@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
 #include "io/key_input.h"
 #include "io/open_link.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
@@ -20,7 +20,7 @@ std::string RubOut(int n) {
   return bytes;
 }
 
-struct LineInputTest : ::testing::Test {
+struct LineInputTest : ::testing::Test, TestRun {
   LineInputTest() {
     io.info.BaudRate =
         2400;  // a caller, plain emulation: the echo is sent as is
@@ -29,8 +29,6 @@ struct LineInputTest : ::testing::Test {
     host.line.sent.clear();
   }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 TEST_F(LineInputTest, KeysEditTheLineAndEchoAsTheyShould) {

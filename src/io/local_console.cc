@@ -1,5 +1,7 @@
 #include "io/local_console.h"
 
+#include "io/char_codes.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -7,7 +9,6 @@ namespace zorpy {
 
 namespace {
 
-constexpr uint8_t kBel = 7, kBs = 8, kLf = 10, kCr = 13;
 
 // The bytes that do something other than fill a cell.
 bool Acts(uint8_t byte) { return byte == kCr || byte == kLf || byte == kBs || byte == kBel; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "io/char_codes.h"
 #include "io/console_output.h"
 #include "io/open_link.h"
 #include "io/text.h"
@@ -11,11 +12,6 @@ namespace zorpy {
 
 namespace {
 
-constexpr uint8_t kBel = 7;
-constexpr uint8_t kFf = 12;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kAvatarCode = 22;    // ^V, followed by the code byte
-constexpr uint8_t kAvatarRepeat = 25;  // ^Y, a character and a count
 constexpr std::string_view kFinalLetters = "ABCDHJKfmsu";
 
 uint8_t ByteAt(std::string_view text, size_t at) { return static_cast<uint8_t>(text[at]); }

@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/open_link.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
 // A remote caller with the status line on row 25, so that the text window
 // holds rows 1 to 23.
-struct RenderTest : ::testing::Test {
+struct RenderTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation) {
     io.info.Emulation = emulation;
     io.info.BaudRate = 2400;
@@ -23,8 +23,6 @@ struct RenderTest : ::testing::Test {
     return io.screen.RowText(row).substr(column - 1, count);
   }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 struct Case {

@@ -2,17 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
 #include "io/door_init.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
-struct OpenLinkTest : ::testing::Test {
+struct OpenLinkTest : ::testing::Test, TestRun {
   void SetUp() override { DoorInit(io); }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 TEST_F(OpenLinkTest, ThePortAndTheTimeLeftAreBroughtIntoRange) {

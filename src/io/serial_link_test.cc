@@ -5,16 +5,16 @@
 #include <string>
 #include <vector>
 
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/door_init.h"
 #include "io/open_link.h"
 #include "io/text.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
-struct SerialLinkTest : ::testing::Test {
+struct SerialLinkTest : ::testing::Test, TestRun {
   void SetUp() override {
     DoorInit(io);
     io.info.CallerName = "Jane Doe";
@@ -29,8 +29,6 @@ struct SerialLinkTest : ::testing::Test {
     return rows;
   }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 TEST_F(SerialLinkTest, WakingTheLineShowsTheDriverDuringAOneSecondPause) {

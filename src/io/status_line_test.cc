@@ -4,16 +4,16 @@
 
 #include <string>
 
-#include "host/fake_host.h"
 #include "io/console_output.h"
 #include "io/door_init.h"
 #include "io/key_input.h"
 #include "io/open_link.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
-struct StatusLineTest : ::testing::Test {
+struct StatusLineTest : ::testing::Test, TestRun {
   void SetUp() override { DoorInit(io); }
   void Open(int32_t rate, uint8_t status_row = 25) {
     io.info.BaudRate = rate;
@@ -33,8 +33,6 @@ struct StatusLineTest : ::testing::Test {
     return off;
   }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 TEST_F(StatusLineTest, EachFieldHasItsColumnsAndColour) {

@@ -19,8 +19,6 @@ namespace zorpy {
 
 namespace {
 
-const std::string kRule(78, static_cast<char>(196));
-
 // Reads the whole file (found as the door finds it); false when there is
 // none. Any other failure ends the run.
 bool ReadWhole(Layer& io, std::string_view name, std::string* bytes) {
@@ -100,7 +98,7 @@ void Set(Layer& io, const WallToolCommand& command) {
   log.Open();
   log.Append(log.TimeText() + " - The Sysop Set a New ZoRpY/*/oNE liNEr with zorpy-wall..");
   SaveOneLiner(io, log, EntryOf(command));
-  log.Append(kRule);
+  log.Append(kLogRule);
   log.Close();
 }
 
@@ -109,7 +107,7 @@ void Clear(Layer& io) {
   log.Open();
   ClearOneLiner(io);
   log.Append(log.TimeText() + " - The Sysop Cleared the ZoRpY/*/oNE liNEr with zorpy-wall..");
-  log.Append(kRule);
+  log.Append(kLogRule);
   log.Close();
 }
 

@@ -4,10 +4,10 @@
 
 #include <cerrno>
 
-#include "host/fake_host.h"
 #include "io/open_link.h"
+#include "testing/fake_host.h"
+#include "testing/fake_wall_log.h"
 #include "wall/composer.h"
-#include "wall/fake_wall_log.h"
 #include "wall/reader.h"
 
 namespace zorpy {

@@ -1,16 +1,16 @@
 #include "wall/colour_picker.h"
 
+#include "io/char_codes.h"
 #include "io/console_output.h"
-#include "io/credit_line.h"
 #include "io/line_input.h"
+#include "io/product.h"
 #include "io/text.h"
 
 namespace zorpy {
 
 namespace {
 
-const std::string kRule(1, static_cast<char>(196));    // ─
-const std::string kBlocks(2, static_cast<char>(219));  // ██
+const std::string kBlocks(2, kFullBlock);
 
 // The list rows, each centred in its own width so that all stand 10 columns in.
 struct ListRow {
@@ -30,7 +30,7 @@ void DrawScreen(Layer& io) {
   SetColor(io, 15);
   SayLine(io, "What Color Do You Want Your Oneliner To Be??");
   SetColor(io, 9);
-  SayLine(io, RepeatText(kRule, 79));
+  SayLine(io, RepeatText(std::string(1, kSingleRule), 79));
 
   for (uint8_t colour = 1; colour <= 12; ++colour) {
     SetColor(io, colour);
@@ -48,11 +48,11 @@ void DrawScreen(Layer& io) {
   OutLine(io, "", 1);
 
   SetColor(io, 9);
-  SayLine(io, RepeatText(kRule, 79));
+  SayLine(io, RepeatText(std::string(1, kSingleRule), 79));
   SetColor(io, 15);
   for (const ListRow& row : kList) SayLine(io, CenterText(row.text, row.width));
   SetColor(io, 9);
-  Say(io, RepeatText(kRule, 80));
+  Say(io, RepeatText(std::string(1, kSingleRule), 80));
   SetColor(io, 8);
   SayLine(io, CenterText(kCreditLine, 80));
   OutLine(io, "", 1);

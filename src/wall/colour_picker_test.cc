@@ -2,17 +2,17 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
-#include "io/credit_line.h"
 #include "io/open_link.h"
+#include "io/product.h"
 #include "io/text.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
 
 const std::string kTitle = "What Color Do You Want Your Oneliner To Be??";
 
-struct ColourPickerTest : ::testing::Test {
+struct ColourPickerTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation) {
     io.info.CallerName = "Jane Doe";
     io.info.BaudRate = 2400;
@@ -29,8 +29,6 @@ struct ColourPickerTest : ::testing::Test {
     return count;
   }
 
-  FakeHost host;
-  Layer io{host.env()};
 };
 
 TEST_F(ColourPickerTest, EveryEntryInTheTableGivesItsColourAndSequence) {

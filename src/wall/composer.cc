@@ -3,10 +3,11 @@
 #include <string>
 #include <string_view>
 
+#include "io/char_codes.h"
 #include "io/console_output.h"
-#include "io/credit_line.h"
 #include "io/key_input.h"
 #include "io/line_input.h"
+#include "io/product.h"
 #include "io/text.h"
 #include "wall/colour_picker.h"
 #include "wall/credit_banner.h"
@@ -16,10 +17,6 @@ namespace zorpy {
 
 namespace {
 
-constexpr char kBs = 8;
-constexpr uint8_t kCr = 13;
-const std::string kDouble(1, static_cast<char>(205));  // ═
-const std::string kDot(1, static_cast<char>(250));     // ·
 
 // The width of the entry field: the box has room for 78, the brackets 76.
 constexpr int16_t kBoxedWidth = 78;
@@ -36,13 +33,13 @@ void DoubleRuns(Layer& io, std::initializer_list<int> lengths, uint8_t first,
   bool use_first = true;
   for (int length : lengths) {
     SetColor(io, use_first ? first : second);
-    Say(io, RepeatText(kDouble, length));
+    Say(io, RepeatText(std::string(1, kDoubleRule), length));
     use_first = !use_first;
   }
 }
 
 void BoxedEntry(Layer& io) {
-  CreditBanner(io, kDouble[0]);
+  CreditBanner(io, kDoubleRule);
   OutLine(io, "", 1);
   SetColor(io, 15);
   SayLine(io, CenterText(
@@ -50,16 +47,16 @@ void BoxedEntry(Layer& io) {
                   80));
 
   SetColor(io, 1);
-  Say(io, "\xd5");  // ╒
+  Say(io, std::string(1, kDoubleDownRight));
   DoubleRuns(io, {10, 22, 3, 8, 11, 18, 6}, 9, 1);
   SetColor(io, 1);
-  Say(io, "\xb8");  // ╕
+  Say(io, std::string(1, kDoubleDownLeft));
   GotoXY(io, 1, 8);
   SetColor(io, 1);
-  Say(io, "\xd4");  // ╘
+  Say(io, std::string(1, kDoubleUpRight));
   DoubleRuns(io, {8, 12, 18, 11, 12, 4, 2, 11}, 9, 1);
   SetColor(io, 1);
-  Say(io, "\xbe");  // ╛
+  Say(io, std::string(1, kDoubleUpLeft));
   GotoXY(io, 2, 7);
 }
 
@@ -93,20 +90,20 @@ void Aborted(WallVisit& visit) {
 void Preview(Layer& io, const OneLinerEntry& entry) {
   ClearScreen(io);
   SetColor(io, 9);
-  SayLine(io, RepeatText(kDot + ".", 39));
+  SayLine(io, RepeatText(std::string{kDot, '.'}, 39));
   SetColor(io, 15);
   SetBackground(io, 1);
   SayLine(io, PadRight(CenterText(kCreditLine, 78), 78));
   SetColor(io, 9);
-  SayLine(io, RepeatText("." + kDot, 39));
+  SayLine(io, RepeatText(std::string{'.', kDot}, 39));
   SetColor(io, 15);
   SayLine(io, std::string("Your ZoRpY/*/oNE ") + kBs + "lInEr ReAds... ");
   SetColor(io, 9);
-  SayLine(io, RepeatText(kDouble, 79));
+  SayLine(io, RepeatText(std::string(1, kDoubleRule), 79));
   SetColor(io, entry.TextColour);
   SayLine(io, entry.Text);
   SetColor(io, 9);
-  SayLine(io, RepeatText(kDouble, 79));
+  SayLine(io, RepeatText(std::string(1, kDoubleRule), 79));
   OutLine(io, "", 1);
 }
 
@@ -116,7 +113,7 @@ void Choices(Layer& io, std::string_view yes, uint8_t dot_colour,
   SetColor(io, 13);
   Say(io, yes);
   SetColor(io, dot_colour);
-  Say(io, kDot);
+  Say(io, std::string(1, kDot));
   SetColor(io, 13);
   Say(io, no);
   SetColor(io, 15);
@@ -140,7 +137,7 @@ bool AskToSave(WallVisit& visit) {
   Say(io, std::string("Save This ZoRpY/*/oNE ") + kBs + "lInEr (");
   Choices(io, "Y", 14, "n", ": ");
   SetColor(io, 11);
-  if (Answer(visit, std::string("YN") + static_cast<char>(kCr)) == 'N') {
+  if (Answer(visit, std::string("YN") + kCr) == 'N') {
     SayLine(io, "No!");
     OutLine(io, "", 2);
     SetColor(io, 5);

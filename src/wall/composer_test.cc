@@ -2,11 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "host/fake_host.h"
-#include "io/credit_line.h"
-#include "io/open_link.h"
+#include "io/product.h"
 #include "io/text.h"
-#include "wall/fake_wall_log.h"
+#include "testing/test_run.h"
+#include "testing/fake_wall_log.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
@@ -18,15 +17,11 @@ const std::string kWritten = " has Written a New ZoRpY/*/oNE \bliNEr..";
 
 std::string Bs(int n) { return std::string(static_cast<size_t>(n), '\b'); }
 
-struct ComposerTest : ::testing::Test {
+struct ComposerTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation) {
     io.info.CallerName = "Jane Doe";
-    io.info.BaudRate = 2400;
-    io.info.Emulation = emulation;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 25);
+    OpenForCaller(emulation);
     author = io.info.CallerName;
-    host.line.sent.clear();
   }
   void Compose() { ComposeOneLiner(WallVisit{io, log, author, last_key}); }
   // What the caller got after the colour picker's prompt and its echo.
@@ -35,7 +30,7 @@ struct ComposerTest : ::testing::Test {
     EXPECT_NE(at, std::string::npos);
     return host.line.sent.substr(at + kPicked.size() + echo.size());
   }
-  std::string Log() { return host.dir.Read("ZORPY1.LOG"); }
+  std::string Log() { return log.Text(); }
   std::string Files() {
     return host.dir.Read("ZORPY1.DAT") + "|" + host.dir.Read("ZORPY1.ANS") +
            "|" + host.dir.Read("ZORPY1.ASC");
@@ -52,8 +47,6 @@ struct ComposerTest : ::testing::Test {
     return "previous ZORPY1.DAT|previous ZORPY1.ANS|previous ZORPY1.ASC";
   }
 
-  FakeHost host;  // 21:15 on the clock
-  Layer io{host.env()};
   FakeWallLog log{io};
   std::string author;
   uint8_t last_key = 0;
@@ -193,21 +186,17 @@ TEST_F(ComposerTest, TheEntryTakes78CharactersInAnsiAnd76Otherwise) {
                 "Enter Your Oneliner Below /*/ Up to 76 Characters in Length"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.emulation);
-    FakeHost fresh;
-    Layer layer(fresh.env());
-    FakeWallLog fresh_log(layer);
-    layer.info.CallerName = "Jane Doe";
-    layer.info.BaudRate = 2400;
-    layer.info.Emulation = c.emulation;
-    layer.info.TimeLeft = 3600;
-    OpenLink(layer, 25);
+    TestRun fresh;
+    FakeWallLog fresh_log(fresh.io);
+    fresh.io.info.CallerName = "Jane Doe";
+    fresh.OpenForCaller(c.emulation);
     std::string name;
     uint8_t key = 0;
-    fresh.line.Send("1\r" + std::string(90, 'w') + "\r" + "yNnk");
-    ComposeOneLiner(WallVisit{layer, fresh_log, name, key});
-    EXPECT_NE(fresh.line.sent.find(CenterText(c.prompt, 80) + "\r\n"),
+    fresh.host.line.Send("1\r" + std::string(90, 'w') + "\r" + "yNnk");
+    ComposeOneLiner(WallVisit{fresh.io, fresh_log, name, key});
+    EXPECT_NE(fresh.host.line.sent.find(CenterText(c.prompt, 80) + "\r\n"),
               std::string::npos);
-    EXPECT_EQ(fresh.dir.Read("ZORPY1.DAT"),
+    EXPECT_EQ(fresh.host.dir.Read("ZORPY1.DAT"),
               "Jane Doe Wrote This ZoRpY/*/oNE \bliNEr..\r\n\r\n" +
                   std::string(c.length, 'w') + "\r\n");
   }
@@ -224,7 +213,7 @@ TEST_F(ComposerTest, AnEmptyLineAbortsAndLeavesTheWallAlone) {
                                  "\r\n" + CenterText("Done!", 80) + "\r\n\r\n" +
                                  CenterText("[Press Any Key]: ", 80)));
   EXPECT_EQ(Files(), Previous());
-  EXPECT_FALSE(host.dir.Exists("ZORPY1.LOG"));
+  EXPECT_EQ(Log(), "");
   EXPECT_EQ(last_key, 'Q');
 }
 
@@ -241,7 +230,7 @@ TEST_F(ComposerTest, NoToTheSaveQuestionFinishesWithoutWriting) {
       CenterText("Finished!", 80) + "\r\n\r\n" +
       CenterText("[Press Any Key]: ", 80)));
   EXPECT_EQ(Files(), Previous());
-  EXPECT_FALSE(host.dir.Exists("ZORPY1.LOG"));
+  EXPECT_EQ(Log(), "");
   EXPECT_EQ(last_key, 'q');  // as typed
   EXPECT_EQ(author, "Jane Doe");
 }

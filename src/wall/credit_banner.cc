@@ -3,7 +3,7 @@
 #include <string>
 
 #include "io/console_output.h"
-#include "io/credit_line.h"
+#include "io/product.h"
 #include "io/text.h"
 
 namespace zorpy {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "io/char_codes.h"
 #include "io/file_failure.h"
 #include "io/guards.h"
 #include "io/text.h"
@@ -15,11 +16,6 @@ namespace zorpy {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-constexpr char kEsc = 27;
-constexpr char kBs = 8;
-constexpr char kDot = static_cast<char>(250);     // ·
-constexpr char kRule = static_cast<char>(196);    // ─
-constexpr char kDouble = static_cast<char>(205);  // ═
 
 std::string Esc(std::string_view sequence) {
   return std::string(1, kEsc) + std::string(sequence);
@@ -44,31 +40,31 @@ std::string Runs(std::initializer_list<Run> runs) {
 std::string AnsTopFrame() {
   return Esc("[255D") + Esc("[1C") +
          Runs({{"[0;1;35m", Chars(kDot, 1)},
-               {"[0m", Chars(kRule, 2)},
-               {"[0;1;30m", Chars(kRule, 20)},
-               {"[0m", Chars(kRule, 1)},
-               {"[0;1m", Chars(kDouble, 9)},
+               {"[0m", Chars(kSingleRule, 2)},
+               {"[0;1;30m", Chars(kSingleRule, 20)},
+               {"[0m", Chars(kSingleRule, 1)},
+               {"[0;1m", Chars(kDoubleRule, 9)},
                {"[0;1;34m", "ZoRpY"},
                {"[0;1;36m", "/"},
                {"[0;1;33m", "*"},
                {"[0;1;36m", "/"},
                {"[0;1;34m", "OnES"},
-               {"[0;1m", Chars(kDouble, 9)},
-               {"[0m", Chars(kRule, 1)},
-               {"[0;1;30m", Chars(kRule, 20)},
-               {"[0m", Chars(kRule, 2)},
+               {"[0;1m", Chars(kDoubleRule, 9)},
+               {"[0m", Chars(kSingleRule, 1)},
+               {"[0;1;30m", Chars(kSingleRule, 20)},
+               {"[0m", Chars(kSingleRule, 2)},
                {"[0;1;35m", Chars(kDot, 1)}});
 }
 
 std::string AnsBottomFrame() {
   return " " + Runs({{"[0;1;35m", Chars(kDot, 1)},
-                     {"[0m", Chars(kRule, 2)},
-                     {"[0;1;30m", Chars(kRule, 20)},
-                     {"[0m", Chars(kRule, 1)},
-                     {"[0;1m", Chars(kDouble, 30)},
-                     {"[0m", Chars(kRule, 1)},
-                     {"[0;1;30m", Chars(kRule, 20)},
-                     {"[0m", Chars(kRule, 2)},
+                     {"[0m", Chars(kSingleRule, 2)},
+                     {"[0;1;30m", Chars(kSingleRule, 20)},
+                     {"[0m", Chars(kSingleRule, 1)},
+                     {"[0;1m", Chars(kDoubleRule, 30)},
+                     {"[0m", Chars(kSingleRule, 1)},
+                     {"[0;1;30m", Chars(kSingleRule, 20)},
+                     {"[0m", Chars(kSingleRule, 2)},
                      {"[0;1;35m", Chars(kDot, 1)},
                      {"[0m", ""}});
 }
@@ -400,12 +396,12 @@ std::string AnsFileBytes(const OneLinerEntry& entry) {
 
 std::string AscFileBytes(const OneLinerEntry& entry) {
   return Lines({"", "\x02\x05",
-                kDot + Chars(kRule, 22) + Chars(kDouble, 9) + "ZoRpY/*/OnES" +
-                    Chars(kDouble, 9) + Chars(kRule, 23) + kDot,
+                kDot + Chars(kSingleRule, 22) + Chars(kDoubleRule, 9) + "ZoRpY/*/OnES" +
+                    Chars(kDoubleRule, 9) + Chars(kSingleRule, 23) + kDot,
                 " " + entry.Author + " Says..",
                 CentringPad(entry) + " " + entry.Text,
-                kDot + Chars(kRule, 22) + Chars(kDouble, 30) +
-                    Chars(kRule, 23) + kDot,
+                kDot + Chars(kSingleRule, 22) + Chars(kDoubleRule, 30) +
+                    Chars(kSingleRule, 23) + kDot,
                 "", ""}) +
          std::string(25, ' ') + "Press [EnTEr] to Continue:" + "\x01";
 }

@@ -12,11 +12,12 @@
 #include <sstream>
 #include <vector>
 
-#include "host/fake_host.h"
+#include "door/activity_log.h"
 #include "host/posix_clock.h"
 #include "host/posix_input_wait.h"
 #include "io/program_end.h"
-#include "wall/fake_wall_log.h"
+#include "testing/fake_wall_log.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
@@ -156,7 +157,7 @@ bool LockFree(const TempDir& dir, const std::string& lock = "ZORPY1.LCK") {
   return free;
 }
 
-struct SaveTest : ::testing::Test {
+struct SaveTest : ::testing::Test, TestRun {
   // Saves the entry; the exit code when the run ends, else -1.
   int Save(const OneLinerEntry& entry) {
     try {
@@ -168,8 +169,6 @@ struct SaveTest : ::testing::Test {
   }
   std::string Files() { return FilesIn(host.dir); }
 
-  FakeHost host;  // 21:15 on the clock
-  Layer io{host.env()};
   FakeWallLog log{io};
 };
 
@@ -177,11 +176,11 @@ TEST_F(SaveTest, ASaveWritesTheThreeFilesAndTheTwoLogLines) {
   OneLinerEntry entry = Entry("Jane Doe", "Hello", E + "[0;1m", true);
   EXPECT_EQ(Save(entry), -1);
   EXPECT_EQ(Files(), FilesOf(entry));
-  EXPECT_EQ(host.dir.Read("ZORPY1.LOG"),
+  EXPECT_EQ(log.Text(),
             "21:15 - Jane Doe has Written a New ZoRpY/*/oNE \bliNEr..\r\n" +
                 std::string(38, ' ') + "Hello\r\n");
   EXPECT_EQ(host.dir.List(), (Names{"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT",
-                                    "ZORPY1.LCK", "ZORPY1.LOG"}));
+                                    "ZORPY1.LCK"}));
   EXPECT_TRUE(LockFree(host.dir));
 }
 
@@ -197,7 +196,7 @@ TEST_F(SaveTest, AnAnonymousSaveSignsEveryFileAndTheLogLineAnonymously) {
       E + "[0;1;35m  " + anonymous + " " + E + "[0;1;35mSays" + E + "[0;1m...");
   EXPECT_EQ(SplitLines(host.dir.Read("ZORPY1.ASC"))[3],
             " " + anonymous + " Says..");
-  EXPECT_EQ(host.dir.Read("ZORPY1.LOG"),
+  EXPECT_EQ(log.Text(),
             "21:15 - " + anonymous +
                 " has Written a New ZoRpY/*/oNE \bliNEr..\r\nBoo\r\n");
 }
@@ -209,7 +208,7 @@ TEST_F(SaveTest, ASecondSaveLeavesNoTraceOfTheFirstButInTheLog) {
   ASSERT_EQ(Save(first), -1);
   ASSERT_EQ(Save(second), -1);
   EXPECT_EQ(Files(), FilesOf(second));
-  std::vector<std::string> lines = SplitLines(host.dir.Read("ZORPY1.LOG"));
+  std::vector<std::string> lines = SplitLines(log.Text());
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[1], CentredText(first));
   EXPECT_EQ(lines[3], "b");
@@ -227,7 +226,7 @@ TEST_F(SaveTest, LinkedFilesAreSavedAtTheirTargetsAndLockedThere) {
     EXPECT_TRUE(fs::is_symlink(host.dir.path() + "/" + name)) << name;
   EXPECT_FALSE(host.dir.Exists("ZORPY1.LCK"));
   EXPECT_EQ(host.dir.List(), (Names{"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT",
-                                    "ZORPY1.LOG", "wall"}));
+                                    "wall"}));
   EXPECT_TRUE(LockFree(host.dir, "wall/ZORPY1.LCK"));
 }
 
@@ -257,6 +256,7 @@ TEST_F(SaveTest, AFailureAtAnyStepEndsTheRunAndLeavesThePreviousOneLinerWhole) {
       {FileCall::kWrite, "ZORPY1.DAT", ENOSPC, 101, "writing ZORPY1.DAT"},
       {FileCall::kWrite, "ZORPY1.ANS", EIO, 100, "writing ZORPY1.ANS"},
       {FileCall::kWrite, "ZORPY1.ASC", EFBIG, 101, "writing ZORPY1.ASC"},
+      // The log's two lines fail in the log itself, as its writes do.
       {FileCall::kWrite, "ZORPY1.LOG", ENOSPC, 101, "writing ZORPY1.LOG"},
       {FileCall::kWrite, "ZORPY1.LCK", EDQUOT, 101, "writing ZORPY1.LCK"},
       {FileCall::kSync, "ZORPY1.DAT", EIO, 100, "writing ZORPY1.DAT"},
@@ -275,12 +275,14 @@ TEST_F(SaveTest, AFailureAtAnyStepEndsTheRunAndLeavesThePreviousOneLinerWhole) {
     FakeHost failing;
     for (const char* name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC"})
       failing.dir.Write(name, host.dir.Read(name));
-    failing.files.Fail(c.call, c.name, c.error, c.nth);
+    bool log_fails = std::string_view(c.name) == "ZORPY1.LOG";
+    if (!log_fails) failing.files.Fail(c.call, c.name, c.error, c.nth);
     int descriptors = OpenDescriptors();
     int code = -1;
     {
       Layer layer(failing.env());
       FakeWallLog failing_log(layer);
+      if (log_fails) failing_log.FailAppend(c.error, c.nth);
       try {
         SaveOneLiner(layer, failing_log, next);
       } catch (const ProgramEnd& end) {
@@ -295,7 +297,6 @@ TEST_F(SaveTest, AFailureAtAnyStepEndsTheRunAndLeavesThePreviousOneLinerWhole) {
               std::string::npos)
         << failing.console.reports[0];
     Names left = failing.dir.List();
-    std::erase(left, "ZORPY1.LOG");
     std::erase(left, "ZORPY1.LCK");
     EXPECT_EQ(left, (Names{"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT"}))
         << "temporary files";
@@ -500,8 +501,9 @@ TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
         Layer layer(Env{&waits, &files, &line, &console, &speaker, nullptr, &waits});
         layer.info.TimeLeft = 3600;
         layer.state.LastClock = ElapsedClock(*layer.env.clock);
-        FakeWallLog node_log(layer);
+        ActivityLog node_log(layer);
         try {
+          node_log.Open();
           for (int save = 0; save < kSavesEach; ++save)
             SaveOneLiner(layer, node_log, entry_of(node, save));
         } catch (const ProgramEnd& end) {
@@ -524,6 +526,11 @@ TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
   std::vector<std::string> lines = SplitLines(dir.Read("ZORPY1.LOG"));
   ASSERT_EQ(lines.back(), "");
   lines.pop_back();
+  // The log's header, written once by whichever node made the log.
+  constexpr size_t kHeaderLines = 5;
+  ASSERT_GE(lines.size(), kHeaderLines);
+  EXPECT_EQ(lines[kHeaderLines - 1], kLogRule);
+  lines.erase(lines.begin(), lines.begin() + kHeaderLines);
   ASSERT_EQ(lines.size(), 2u * kNodes * kSavesEach);
   std::set<std::pair<int, int>> seen;
   OneLinerEntry last;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "io/char_codes.h"
 #include "io/console_output.h"
 #include "io/display_file.h"
 #include "io/key_input.h"
@@ -13,21 +14,20 @@ namespace zorpy {
 namespace {
 
 constexpr std::string_view kOneLinerFile = "ZORPY1";
-const std::string kRule(1, static_cast<char>(196));
 
 // The heading frame of a wall that has no one-liner yet. Its rows are full
 // 80-column writes without line ends; the two 79-column rules around the
 // (empty) body run on into each other.
 void EmptyFrame(Layer& io) {
-  CreditBanner(io, kRule[0]);
+  CreditBanner(io, kSingleRule);
   SetColor(io, 15);
   SayLine(io, "The Current ZoRpY/*/oNE lInEr Reads...");
   SetColor(io, 1);
-  Say(io, RepeatText(kRule, 79));
+  Say(io, RepeatText(std::string(1, kSingleRule), 79));
   SetColor(io, 15);
   ShowFile(io, kOneLinerFile);
   SetColor(io, 1);
-  Say(io, RepeatText(kRule, 79));
+  Say(io, RepeatText(std::string(1, kSingleRule), 79));
   SetColor(io, 15);
 }
 

@@ -4,20 +4,15 @@
 
 #include <vector>
 
-#include "host/fake_host.h"
-#include "io/credit_line.h"
 #include "io/open_link.h"
+#include "io/product.h"
 #include "io/text.h"
+#include "testing/test_run.h"
+#include "testing/fake_wall_log.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
 namespace {
-
-struct FakeLog : WallLog {
-  std::string TimeText() override { return "21:15"; }
-  void Append(std::string_view line) override { lines.emplace_back(line); }
-  std::vector<std::string> lines;
-};
 
 const std::string kRule80(80, static_cast<char>(196)), kRule79(79, static_cast<char>(196));
 const std::string kPrompt = CenterText("* Press Any Key *", 80);
@@ -27,14 +22,10 @@ const std::string kPrompt = CenterText("* Press Any Key *", 80);
 const OneLinerEntry kEntry{"Jane Doe", "Hello", 10, "\x1b[0;1;32m", false};
 const std::string kAnsFile = AnsFileBytes(kEntry), kAscFile = AscFileBytes(kEntry);
 
-struct ReaderTest : ::testing::Test {
+struct ReaderTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation) {
     io.info.CallerName = "Jane Doe";
-    io.info.Emulation = emulation;
-    io.info.BaudRate = 2400;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 25);
-    host.line.sent.clear();
+    OpenForCaller(emulation);
   }
   void Read(std::string_view key) {
     host.line.Send(key);
@@ -42,9 +33,7 @@ struct ReaderTest : ::testing::Test {
   }
   std::string Row(int row) { return io.screen.RowText(row); }
 
-  FakeHost host;
-  Layer io{host.env()};
-  FakeLog log;
+  FakeWallLog log{io};
   std::string author = "An \"Anonymous\" ZoRpY Person";
   uint8_t last_key = 0;
 };

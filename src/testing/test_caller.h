@@ -3,8 +3,8 @@
 // in order, each within a timeout, so that no key is typed ahead into a
 // purge. A prompt that never comes is recorded and every later step is
 // skipped, so a test reads one clear failure.
-#ifndef ZORPY_TEST_CALLER_H_
-#define ZORPY_TEST_CALLER_H_
+#ifndef ZORPY_TESTING_TEST_CALLER_H_
+#define ZORPY_TESTING_TEST_CALLER_H_
 
 #include <cstddef>
 #include <optional>
@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "host/test_door_process.h"
-#include "host/test_screen.h"
+#include "testing/test_door_process.h"
+#include "testing/test_screen.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
@@ -124,4 +124,4 @@ class Sysop {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_TEST_CALLER_H_
+#endif  // ZORPY_TESTING_TEST_CALLER_H_

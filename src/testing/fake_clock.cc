@@ -1,4 +1,4 @@
-#include "host/fake_clock.h"
+#include "testing/fake_clock.h"
 
 #include <chrono>
 #include <stdexcept>

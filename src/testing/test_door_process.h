@@ -7,8 +7,8 @@
 // Like a board, this side keeps its own copy of the door's end, so the
 // connection outlives the process unless the door shuts it down. Every wait
 // is bounded by a timeout; a door still running at the end is killed.
-#ifndef ZORPY_HOST_TEST_DOOR_PROCESS_H_
-#define ZORPY_HOST_TEST_DOOR_PROCESS_H_
+#ifndef ZORPY_TESTING_TEST_DOOR_PROCESS_H_
+#define ZORPY_TESTING_TEST_DOOR_PROCESS_H_
 
 #include <sys/types.h>
 #include <termios.h>
@@ -146,4 +146,4 @@ class DoorProcess {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_TEST_DOOR_PROCESS_H_
+#endif  // ZORPY_TESTING_TEST_DOOR_PROCESS_H_

@@ -2,8 +2,8 @@
 // slave by its path, the test types on the master and reads what was drawn,
 // always through poll with a timeout. Neither end is inherited by a program
 // the test runs, so closing the master hangs the terminal up.
-#ifndef ZORPY_HOST_TEST_TERMINAL_H_
-#define ZORPY_HOST_TEST_TERMINAL_H_
+#ifndef ZORPY_TESTING_TEST_TERMINAL_H_
+#define ZORPY_TESTING_TEST_TERMINAL_H_
 
 #include <termios.h>
 
@@ -58,4 +58,4 @@ struct TestPipe {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_TEST_TERMINAL_H_
+#endif  // ZORPY_TESTING_TEST_TERMINAL_H_

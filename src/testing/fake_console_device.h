@@ -1,8 +1,8 @@
 // The sysop's terminal for tests: keys scripted on the virtual clock, and a
 // record of what the door asked of the terminal. The screen itself is read
 // from the door's LocalConsole model.
-#ifndef ZORPY_HOST_FAKE_CONSOLE_DEVICE_H_
-#define ZORPY_HOST_FAKE_CONSOLE_DEVICE_H_
+#ifndef ZORPY_TESTING_FAKE_CONSOLE_DEVICE_H_
+#define ZORPY_TESTING_FAKE_CONSOLE_DEVICE_H_
 
 #include <cstdint>
 #include <deque>
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "host/console_device.h"
-#include "host/fake_clock.h"
+#include "testing/fake_clock.h"
 
 namespace zorpy {
 
@@ -64,4 +64,4 @@ class FakeConsoleDevice : public ConsoleDevice {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_FAKE_CONSOLE_DEVICE_H_
+#endif  // ZORPY_TESTING_FAKE_CONSOLE_DEVICE_H_

@@ -1,4 +1,4 @@
-#include "host/test_line_ends.h"
+#include "testing/test_line_ends.h"
 
 #include <fcntl.h>
 #include <poll.h>

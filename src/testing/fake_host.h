@@ -1,17 +1,17 @@
 // Every host interface's test double in one place, over a fresh temporary
 // node directory, so that a test can run the door in-process on virtual time.
-#ifndef ZORPY_HOST_FAKE_HOST_H_
-#define ZORPY_HOST_FAKE_HOST_H_
+#ifndef ZORPY_TESTING_FAKE_HOST_H_
+#define ZORPY_TESTING_FAKE_HOST_H_
 
 #include "host/env.h"
-#include "host/fake_clock.h"
-#include "host/fake_console_device.h"
-#include "host/fake_line.h"
-#include "host/fake_speaker.h"
-#include "host/fake_system_log.h"
-#include "host/faulty_files.h"
 #include "host/posix_files.h"
-#include "host/test_temp_dir.h"
+#include "testing/fake_clock.h"
+#include "testing/fake_console_device.h"
+#include "testing/fake_line.h"
+#include "testing/fake_speaker.h"
+#include "testing/fake_system_log.h"
+#include "testing/faulty_files.h"
+#include "testing/test_temp_dir.h"
 
 namespace zorpy {
 
@@ -34,4 +34,4 @@ struct FakeHost {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_FAKE_HOST_H_
+#endif  // ZORPY_TESTING_FAKE_HOST_H_

@@ -1,4 +1,4 @@
-#include "test_caller.h"
+#include "testing/test_caller.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "host/test_screen.h"
+#include "testing/test_screen.h"
 
 #include <vterm.h>
 

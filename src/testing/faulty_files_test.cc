@@ -1,11 +1,11 @@
-#include "host/faulty_files.h"
+#include "testing/faulty_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 
 #include "host/posix_files.h"
-#include "host/test_temp_dir.h"
+#include "testing/test_temp_dir.h"
 
 namespace zorpy {
 namespace {

@@ -1,4 +1,4 @@
-#include "host/test_temp_dir.h"
+#include "testing/test_temp_dir.h"
 
 #include <stdlib.h>
 

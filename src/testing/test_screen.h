@@ -3,8 +3,8 @@
 // as code page 437 text and PC colours. Built on libvterm, with one screen by
 // default: what was drawn last stays readable after the program gave the
 // terminal back. With two, it switches screens as xterm does.
-#ifndef ZORPY_HOST_TEST_SCREEN_H_
-#define ZORPY_HOST_TEST_SCREEN_H_
+#ifndef ZORPY_TESTING_TEST_SCREEN_H_
+#define ZORPY_TESTING_TEST_SCREEN_H_
 
 #include <cstdint>
 #include <string>
@@ -52,4 +52,4 @@ class TestScreen {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_TEST_SCREEN_H_
+#endif  // ZORPY_TESTING_TEST_SCREEN_H_

@@ -1,4 +1,4 @@
-#include "host/fake_console_device.h"
+#include "testing/fake_console_device.h"
 
 #include <algorithm>
 

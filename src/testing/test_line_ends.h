@@ -1,8 +1,8 @@
 // The two ends of a real caller's line for tests: the door's descriptors and
 // the caller's, over a socket pair, a pseudo-terminal (as a board hands it
 // over: cooked, echoing) or a pair of pipes. Every wait is bounded.
-#ifndef ZORPY_HOST_TEST_LINE_ENDS_H_
-#define ZORPY_HOST_TEST_LINE_ENDS_H_
+#ifndef ZORPY_TESTING_TEST_LINE_ENDS_H_
+#define ZORPY_TESTING_TEST_LINE_ENDS_H_
 
 #include <cstddef>
 #include <string>
@@ -40,4 +40,4 @@ void AwaitDoorInput(const LineEnds& ends);
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_TEST_LINE_ENDS_H_
+#endif  // ZORPY_TESTING_TEST_LINE_ENDS_H_

@@ -1,4 +1,4 @@
-#include "host/test_terminal.h"
+#include "testing/test_terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -1,4 +1,4 @@
-#include "host/faulty_files.h"
+#include "testing/faulty_files.h"
 
 #include <utility>
 
@@ -57,84 +57,70 @@ std::string FaultyFiles::NameOf(int handle) const {
 }
 
 int FaultyFiles::Open(std::string_view name, OpenMode mode, int* handle) {
-  if (int error = Check(FileCall::kOpen, name)) return error;
-  int result = files_->Open(name, mode, handle);
+  int result = Guarded(FileCall::kOpen, name,
+                       [&] { return FilesWrapper::Open(name, mode, handle); });
   if (result == 0) names_[*handle] = std::string(name);
   return result;
 }
 
 int FaultyFiles::Read(int handle, char* buffer, size_t size, size_t* got) {
-  if (int error = Check(FileCall::kRead, NameOf(handle))) return error;
-  return files_->Read(handle, buffer, size, got);
+  return Guarded(FileCall::kRead, NameOf(handle),
+                 [&] { return FilesWrapper::Read(handle, buffer, size, got); });
 }
 
 int FaultyFiles::Write(int handle, std::string_view bytes) {
-  if (int error = Check(FileCall::kWrite, NameOf(handle))) return error;
-  return files_->Write(handle, bytes);
+  return Guarded(FileCall::kWrite, NameOf(handle),
+                 [&] { return FilesWrapper::Write(handle, bytes); });
 }
 
 int FaultyFiles::Size(int handle, int64_t* size) {
-  if (int error = Check(FileCall::kSize, NameOf(handle))) return error;
-  return files_->Size(handle, size);
+  return Guarded(FileCall::kSize, NameOf(handle),
+                 [&] { return FilesWrapper::Size(handle, size); });
 }
 
 int FaultyFiles::Seek(int handle, int64_t offset) {
-  if (int error = Check(FileCall::kSeek, NameOf(handle))) return error;
-  return files_->Seek(handle, offset);
+  return Guarded(FileCall::kSeek, NameOf(handle),
+                 [&] { return FilesWrapper::Seek(handle, offset); });
 }
 
 int FaultyFiles::Lock(int handle) {
-  if (int error = Check(FileCall::kLock, NameOf(handle))) return error;
-  return files_->Lock(handle);
+  return Guarded(FileCall::kLock, NameOf(handle), [&] { return FilesWrapper::Lock(handle); });
 }
 
 // Counted and failed as Lock: to the door both take the same lock.
 int FaultyFiles::TryLock(int handle) {
-  if (int error = Check(FileCall::kLock, NameOf(handle))) return error;
-  return files_->TryLock(handle);
-}
-
-int FaultyFiles::SameFile(int handle, std::string_view name, bool* same) {
-  return files_->SameFile(handle, name, same);
+  return Guarded(FileCall::kLock, NameOf(handle), [&] { return FilesWrapper::TryLock(handle); });
 }
 
 int FaultyFiles::Close(int handle) {
   int error = Check(FileCall::kClose, NameOf(handle));
   names_.erase(handle);
-  int result = files_->Close(handle);
+  int result = FilesWrapper::Close(handle);  // even a failed Close releases the file
   return error ? error : result;
 }
 
 int FaultyFiles::Resolve(std::string_view name, std::string* path) {
-  if (int error = Check(FileCall::kResolve, name)) return error;
-  return files_->Resolve(name, path);
+  return Guarded(FileCall::kResolve, name, [&] { return FilesWrapper::Resolve(name, path); });
 }
 
-int FaultyFiles::CreateTemp(std::string_view path, std::string* temp_path,
-                            int* handle) {
-  if (int error = Check(FileCall::kCreateTemp, path)) return error;
-  int result = files_->CreateTemp(path, temp_path, handle);
+int FaultyFiles::CreateTemp(std::string_view path, std::string* temp_path, int* handle) {
+  int result = Guarded(FileCall::kCreateTemp, path,
+                       [&] { return FilesWrapper::CreateTemp(path, temp_path, handle); });
   if (result == 0) names_[*handle] = *temp_path;
   return result;
 }
 
 int FaultyFiles::Sync(int handle) {
-  if (int error = Check(FileCall::kSync, NameOf(handle))) return error;
-  return files_->Sync(handle);
+  return Guarded(FileCall::kSync, NameOf(handle), [&] { return FilesWrapper::Sync(handle); });
 }
 
 int FaultyFiles::Rename(std::string_view from, std::string_view to) {
   if (int error = Check(FileCall::kRename, from, to)) return error;
-  return files_->Rename(from, to);
+  return FilesWrapper::Rename(from, to);
 }
 
-int FaultyFiles::RemoveTemps(std::string_view path) { return files_->RemoveTemps(path); }
-
-int FaultyFiles::SyncDirectory(std::string_view path) { return files_->SyncDirectory(path); }
-
 int FaultyFiles::Remove(std::string_view path) {
-  if (int error = Check(FileCall::kRemove, path)) return error;
-  return files_->Remove(path);
+  return Guarded(FileCall::kRemove, path, [&] { return FilesWrapper::Remove(path); });
 }
 
 }  // namespace zorpy

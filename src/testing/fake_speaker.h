@@ -1,6 +1,6 @@
 // The PC speaker for tests: records every tone set, and each silence as 0.
-#ifndef ZORPY_HOST_FAKE_SPEAKER_H_
-#define ZORPY_HOST_FAKE_SPEAKER_H_
+#ifndef ZORPY_TESTING_FAKE_SPEAKER_H_
+#define ZORPY_TESTING_FAKE_SPEAKER_H_
 
 #include <vector>
 
@@ -18,4 +18,4 @@ class FakeSpeaker : public Speaker {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_FAKE_SPEAKER_H_
+#endif  // ZORPY_TESTING_FAKE_SPEAKER_H_

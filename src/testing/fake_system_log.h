@@ -1,6 +1,6 @@
 // The system log for tests: keeps every failure report in order.
-#ifndef ZORPY_HOST_FAKE_SYSTEM_LOG_H_
-#define ZORPY_HOST_FAKE_SYSTEM_LOG_H_
+#ifndef ZORPY_TESTING_FAKE_SYSTEM_LOG_H_
+#define ZORPY_TESTING_FAKE_SYSTEM_LOG_H_
 
 #include <string>
 #include <string_view>
@@ -19,4 +19,4 @@ class FakeSystemLog : public SystemLog {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_FAKE_SYSTEM_LOG_H_
+#endif  // ZORPY_TESTING_FAKE_SYSTEM_LOG_H_

@@ -1,4 +1,4 @@
-#include "host/test_door_process.h"
+#include "testing/test_door_process.h"
 
 #include <fcntl.h>
 #include <grp.h>
@@ -17,7 +17,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "host/test_terminal.h"
+#include "testing/test_terminal.h"
 
 extern char** environ;
 

@@ -1,7 +1,7 @@
 // A fresh directory for one test, under $TMPDIR or /tmp, removed with all it
 // holds when the TempDir goes. Names are relative to it.
-#ifndef ZORPY_HOST_TEST_TEMP_DIR_H_
-#define ZORPY_HOST_TEST_TEMP_DIR_H_
+#ifndef ZORPY_TESTING_TEST_TEMP_DIR_H_
+#define ZORPY_TESTING_TEST_TEMP_DIR_H_
 
 #include <string>
 #include <string_view>
@@ -33,4 +33,4 @@ class TempDir {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_TEST_TEMP_DIR_H_
+#endif  // ZORPY_TESTING_TEST_TEMP_DIR_H_

@@ -1,8 +1,8 @@
 // The caller's line for tests: records every byte the door sends and every
 // driver call, and delivers the caller's bytes on the virtual clock. It can
 // answer cursor-position requests as an ANSI terminal does.
-#ifndef ZORPY_HOST_FAKE_LINE_H_
-#define ZORPY_HOST_FAKE_LINE_H_
+#ifndef ZORPY_TESTING_FAKE_LINE_H_
+#define ZORPY_TESTING_FAKE_LINE_H_
 
 #include <cstdint>
 #include <deque>
@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "host/fake_clock.h"
 #include "host/line.h"
+#include "testing/fake_clock.h"
 
 namespace zorpy {
 
@@ -71,4 +71,4 @@ class FakeLine : public Line {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_FAKE_LINE_H_
+#endif  // ZORPY_TESTING_FAKE_LINE_H_

@@ -1,4 +1,4 @@
-#include "host/fake_line.h"
+#include "testing/fake_line.h"
 
 #include <algorithm>
 #include <utility>

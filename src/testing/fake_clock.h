@@ -2,8 +2,8 @@
 // advance the clock at once, so a visit of minutes runs in milliseconds.
 // Fake inputs register when they next have something to read, so a wait
 // ends as soon as a scripted key is due.
-#ifndef ZORPY_HOST_FAKE_CLOCK_H_
-#define ZORPY_HOST_FAKE_CLOCK_H_
+#ifndef ZORPY_TESTING_FAKE_CLOCK_H_
+#define ZORPY_TESTING_FAKE_CLOCK_H_
 
 #include <cstdint>
 #include <functional>
@@ -51,4 +51,4 @@ class FakeClock : public Clock, public InputWait {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_FAKE_CLOCK_H_
+#endif  // ZORPY_TESTING_FAKE_CLOCK_H_

@@ -1,8 +1,9 @@
 // Files that fail on cue, for tests: wraps another Files and makes the nth
 // call of a kind on a file whose name holds a given part fail with an errno,
 // without making the real call; it also counts the calls it passes on.
-#ifndef ZORPY_HOST_FAULTY_FILES_H_
-#define ZORPY_HOST_FAULTY_FILES_H_
+// SameFile, RemoveTemps and SyncDirectory are passed on as they are.
+#ifndef ZORPY_TESTING_FAULTY_FILES_H_
+#define ZORPY_TESTING_FAULTY_FILES_H_
 
 #include <functional>
 #include <map>
@@ -29,9 +30,9 @@ enum class FileCall {
   kRemove,
 };
 
-class FaultyFiles : public Files {
+class FaultyFiles : public FilesWrapper {
  public:
-  explicit FaultyFiles(Files* files) : files_(files) {}
+  explicit FaultyFiles(Files* files) : FilesWrapper(files) {}
 
   // The nth call of `call` (counted from 1) on a name that contains
   // `name_part` fails with `error`. A handle's name is the one it was opened
@@ -56,15 +57,12 @@ class FaultyFiles : public Files {
   int Seek(int handle, int64_t offset) override;
   int Lock(int handle) override;
   int TryLock(int handle) override;
-  int SameFile(int handle, std::string_view name, bool* same) override;
   int Close(int handle) override;
   int Resolve(std::string_view name, std::string* path) override;
   int CreateTemp(std::string_view path, std::string* temp_path,
                  int* handle) override;
-  int RemoveTemps(std::string_view path) override;
   int Sync(int handle) override;
   int Rename(std::string_view from, std::string_view to) override;
-  int SyncDirectory(std::string_view path) override;
   int Remove(std::string_view path) override;
 
  private:
@@ -91,8 +89,13 @@ class FaultyFiles : public Files {
   int Check(FileCall call, std::string_view name,
             std::string_view other_name = "");
   std::string NameOf(int handle) const;
+  // Check's errno, or else what `forward` returns.
+  template <typename Forward>
+  int Guarded(FileCall call, std::string_view name, Forward forward) {
+    if (int error = Check(call, name)) return error;
+    return forward();
+  }
 
-  Files* files_;
   std::vector<Fault> faults_;
   std::vector<Action> actions_;
   std::vector<Record> calls_;
@@ -101,4 +104,4 @@ class FaultyFiles : public Files {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_HOST_FAULTY_FILES_H_
+#endif  // ZORPY_TESTING_FAULTY_FILES_H_
