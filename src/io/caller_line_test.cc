@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "testing/fake_host.h"
+#include "testing/test_run.h"
 #include "io/key_input.h"
 #include "io/layer.h"
 #include "io/open_link.h"
@@ -74,17 +75,14 @@ TEST(CallerLineTest, APassOfTheKeyWaitReadsTheLinesStatusOnce) {
       {"no key", "", "", 0},
   };
   for (const Case& c : cases) {
-    FakeHost host;
-    Layer io(host.env());
-    io.info.BaudRate = 2400;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 0);
-    host.console.Type(c.local);
-    host.line.Send(c.remote);
-    host.line.status_calls = 0;
-    EXPECT_EQ(GetKey(io, Wait::kPollOnce), c.key) << c.what;
+    TestRun run;
+    run.OpenForCaller(kPlain);
+    run.host.console.Type(c.local);
+    run.host.line.Send(c.remote);
+    run.host.line.status_calls = 0;
+    EXPECT_EQ(GetKey(run.io, Wait::kPollOnce), c.key) << c.what;
     // Data waiting and carrier, once each, for the key and the guards alike.
-    EXPECT_EQ(host.line.status_calls, 2) << c.what;
+    EXPECT_EQ(run.host.line.status_calls, 2) << c.what;
   }
 }
 
