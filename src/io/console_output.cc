@@ -44,14 +44,6 @@ void SetColorAvatar(Layer& io, uint8_t number) {
   io.screen.attribute = static_cast<uint8_t>(number + blink);
 }
 
-bool ReachesSysop(const Layer& io, To to) {
-  return to == To::kBoth && io.settings.LocalEcho;
-}
-
-bool ReachesCaller(const Layer& io) {
-  return io.settings.RemoteOutput && io.line.Live();
-}
-
 // The text just written to the sysop's screen ended with a character in the
 // window's last column, after which the local screen went on to the next row.
 bool WrappedAtTheRightEdge(const Layer& io, std::string_view text, To to) {
@@ -66,6 +58,14 @@ bool WrappedAtTheRightEdge(const Layer& io, std::string_view text, To to) {
 
 }  // namespace
 
+bool ReachesSysop(const Layer& io, To to) {
+  return to != To::kCaller && io.settings.LocalEcho;
+}
+
+bool ReachesCaller(const Layer& io, To to) {
+  return to != To::kSysop && io.settings.RemoteOutput && io.line.Live();
+}
+
 void OutText(Layer& io, std::string_view text, To to) {
   if (!ReadyCheck(io)) return;
   if (ReachesSysop(io, to)) {
@@ -74,7 +74,7 @@ void OutText(Layer& io, std::string_view text, To to) {
       if (static_cast<uint8_t>(c) != kBel || bell) io.screen.Write(static_cast<uint8_t>(c));
     }
   }
-  if (ReachesCaller(io) && !text.empty()) {
+  if (ReachesCaller(io, to) && !text.empty()) {
     io.line.Send(text);
     if (WrappedAtTheRightEdge(io, text, to)) {
       // A PC terminal has moved to the next row after the last column; a
@@ -90,7 +90,7 @@ void OutLine(Layer& io, std::string_view text, int lines, To to) {
   if (io.state.LastError == kNotOpen) return;
   for (int i = 0; i < lines; ++i) {
     if (ReachesSysop(io, to)) io.screen.Write("\r\n");
-    if (ReachesCaller(io)) io.line.Send("\r\n");
+    if (ReachesCaller(io, to)) io.line.Send("\r\n");
   }
 }
 

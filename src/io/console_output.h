@@ -11,9 +11,14 @@
 
 namespace zorpy {
 
-// Where one call's output goes: both screens, as LocalEcho and RemoteOutput
-// allow, or the caller's alone. The settings are never changed for a call.
-enum class To { kBoth, kCaller };
+// Where one call's output goes: both screens, or only the caller's or the
+// sysop's, each as LocalEcho and RemoteOutput allow. The settings are never
+// changed for a call.
+enum class To { kBoth, kCaller, kSysop };
+
+// Whether output sent `to` reaches the sysop's screen, or the caller.
+bool ReachesSysop(const Layer& io, To to);
+bool ReachesCaller(const Layer& io, To to);
 
 void OutText(Layer& io, std::string_view text, To to = To::kBoth);
 // The text, then `lines` line ends.

@@ -120,38 +120,25 @@ size_t SplitPlace(std::string_view line, uint8_t mode) {
   return 0;
 }
 
-void WriteLine(Layer& io, std::string_view line, uint8_t mode, int ends) {
+void WriteLine(Layer& io, std::string_view line, uint8_t mode, int ends, To to) {
   switch (mode) {
     case kAnsi:
-      OutAnsiLine(io, line, ends);
+      OutAnsiLine(io, line, ends, to);
       break;
     case kAvatar:
-      OutAvatarLine(io, line, ends);
+      OutAvatarLine(io, line, ends, to);
       break;
     default:
-      OutLine(io, line, ends);
+      OutLine(io, line, ends, to);
   }
 }
 
-// A layer switch turned off for a while, and back as it was on the way out.
-class SwitchedOff {
- public:
-  explicit SwitchedOff(bool& flag) : flag_(flag), was_(flag) { flag = false; }
-  ~SwitchedOff() { flag_ = was_; }
-  SwitchedOff(const SwitchedOff&) = delete;
-  SwitchedOff& operator=(const SwitchedOff&) = delete;
-
- private:
-  bool& flag_;
-  bool was_;
-};
-
 // Cuts the file's bytes, read from where the handle stands, into lines and
-// writes each in the file's mode. The first `skip` bytes of what the caller
-// would get are left out (with no LineFilter, to the caller alone): they
-// have gone out already.
+// writes each in the file's mode to the screens `to` names. The first `skip`
+// bytes of what the caller would get are left out (with no LineFilter, to
+// the caller alone): they have gone out already.
 void ShowLines(Layer& io, std::string_view file_name, int handle, int64_t size, uint8_t mode,
-               uint64_t skip = 0) {
+               To to = To::kBoth, uint64_t skip = 0) {
   ByteSource bytes(io, file_name, handle, size);
   std::string line, carried;
   line.reserve(kLongestLine + 1);
@@ -195,9 +182,9 @@ void ShowLines(Layer& io, std::string_view file_name, int handle, int64_t size, 
       io.line.Send(std::string_view(line).substr(skip));
       skip = 0;
     } else if (io.settings.LineFilter) {
-      WriteLine(io, io.settings.LineFilter(line), mode, ends);
+      WriteLine(io, io.settings.LineFilter(line), mode, ends, to);
     } else {
-      WriteLine(io, line, mode, ends);
+      WriteLine(io, line, mode, ends, to);
     }
   }
 }
@@ -261,8 +248,7 @@ void Rewind(Layer& io, std::string_view file_name, int handle) {
 // stood when it was shown.
 void DrawLocally(Layer& io, std::string_view file_name, int handle, int64_t size, uint8_t mode) {
   Rewind(io, file_name, handle);
-  SwitchedOff remote(io.settings.RemoteOutput);
-  ShowLines(io, file_name, handle, size, mode);
+  ShowLines(io, file_name, handle, size, mode, To::kSysop);
 }
 
 // What the local drawing starts from, and what a later drawing must leave
@@ -331,8 +317,7 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     uint64_t sent = 0;
     if (!SendAsRead(io, file_name, handle, size, &sent)) {
       Rewind(io, file_name, handle);
-      SwitchedOff local(settings.LocalEcho);
-      ShowLines(io, file_name, handle, size, mode, sent);
+      ShowLines(io, file_name, handle, size, mode, To::kCaller, sent);
     }
     io.line.WriteOut();
     if (settings.LocalEcho) {
