@@ -39,7 +39,7 @@ struct FuzzHost {
     static PosixFiles files(Node().path());
     return files;
   }
-  Env env() { return Env{&clock, &NodeFiles(), &line, &console, &speaker}; }
+  Env env() { return Env{&clock, &NodeFiles(), &line, &console, &speaker, nullptr, &clock}; }
 };
 
 // A run over the fuzz host, built as the unit tests build theirs.

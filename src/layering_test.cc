@@ -22,7 +22,7 @@ namespace fs = std::filesystem;
 // the sysop's screen and the caller's UTF-8.
 const std::set<std::string> kHostInterfaces = {
     "host/clock.h", "host/console_device.h", "host/cp437.h", "host/env.h",
-    "host/files.h", "host/line.h",           "host/speaker.h"};
+    "host/files.h", "host/input_wait.h",     "host/line.h",   "host/speaker.h"};
 
 const std::regex kSystemHeader(
     R"(<(unistd|fcntl|poll|termios|signal|dirent|pty|curses|term|ncurses)\.h>|<sys/)");

@@ -8,6 +8,7 @@
 #include "host/curses_console.h"
 #include "host/posix_clock.h"
 #include "host/posix_files.h"
+#include "host/posix_input_wait.h"
 #include "host/posix_line.h"
 #include "host/posix_speaker.h"
 #include "host/posix_system_log.h"
@@ -20,13 +21,14 @@ int main() {
   PosixClock clock;
   PosixFiles files(".");
   CursesConsole console(CursesConsole::FromEnvironment());
-  PosixSpeaker speaker(console);
-  // Destroyed before the clock and on every way out of main, which gives a
-  // tty its settings back.
-  PosixLine line(0, 1, &clock);
-  clock.Watch([&console] { return console.input_fd(); });
+  PosixSpeaker speaker(console, [&console] { return console.terminal_fd(); });
+  // Destroyed on every way out of main, which gives a tty its settings back.
+  PosixLine line(0, 1);
+  // Each part that owns a descriptor the door reads names it at every wait.
+  PosixInputWait input({[&line] { return line.input_fd(); },
+                        [&console] { return console.input_fd(); }});
   PosixSystemLog system_log;
-  Env env{&clock, &files, &line, &console, &speaker, &system_log};
+  Env env{&clock, &files, &line, &console, &speaker, &system_log, &input};
   // What the caller's terminal is sent; unset or unknown is code page 437.
   const char* charset_name = std::getenv("ZORPY_CHARSET");
   CallerCharset charset =

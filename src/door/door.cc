@@ -24,7 +24,7 @@ void LogStart(Door& door) {
   const CallerInfo& info = door.io.info;
   LocalTime now = door.io.env.clock->Now();
   std::string line = "ZoRpY/*/oNE  * Fired Up by " + door.AuthorName;
-  if (door.io.Remote()) {
+  if (door.io.line.OnLine()) {
     line += " at " + DecimalText(info.BaudRate) + " BPS at " + TimeText(now) +
             " on " + DateText(now) + "..";
   } else {
@@ -35,7 +35,7 @@ void LogStart(Door& door) {
 
 void ModeBanner(Door& door) {
   Layer& io = door.io;
-  if (io.Remote()) {
+  if (io.line.OnLine()) {
     bool ansi = DetectAnsi(io);
     if (io.settings.Charset == CallerCharset::kAuto)
       io.settings.Charset = ansi && DetectUtf8(io) ? CallerCharset::kUtf8 : CallerCharset::kCp437;
@@ -67,7 +67,7 @@ void StartDoor(Door& door) {
   Layer& io = door.io;
   DoorInit(io);
   io.settings.Charset = door.Charset;
-  FinishCutShortSaves(io);
+  FinishCutShortSaves(*io.env.files);
   door.log.Open();
   ReadDropFile(io, "");
   if (io.state.LastError == kFileNotFound) DropFileError(door);

@@ -65,7 +65,7 @@ void LogOff(Door& door) {
   SetColor(io, 7);
   Say(io, CenterText("Bye.. [Click!]", 80));
   Pause(io, 1000);
-  SetDtr(io, false);
+  io.line.SetDtr(false);
 
   door.log.Append(door.log.TimeText() + " - " + door.AuthorName +
                   " Has Logged Off via ZoRpY/*/oNE ");

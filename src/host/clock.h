@@ -1,6 +1,6 @@
 // The door's time: the wall clock in local time for the log's stamps, a
-// monotonic clock for counting a caller's seconds, pauses, and the wait for
-// input. PosixClock is the real one; FakeClock runs virtual time for tests.
+// monotonic clock for counting a caller's seconds, and pauses. PosixClock is
+// the real one; FakeClock runs virtual time for tests.
 #ifndef ZORPY_HOST_CLOCK_H_
 #define ZORPY_HOST_CLOCK_H_
 
@@ -29,10 +29,6 @@ class Clock {
 
   // Returns after `ms` milliseconds.
   virtual void Sleep(int ms) = 0;
-
-  // Returns when one of the door's inputs (the caller's line, the sysop's
-  // keyboard, a signal) may have something to read, or after `timeout_ms`.
-  virtual void WaitForInput(int timeout_ms) = 0;
 };
 
 }  // namespace zorpy

@@ -75,7 +75,7 @@ class CursesConsole : public ConsoleDevice {
   // view after the door has ended.
   void Restore() override;
 
-  // The descriptor the sysop's keys arrive on, for the clock's wait; -1 when
+  // The descriptor the sysop's keys arrive on, for the input wait; -1 when
   // there are none. It may change after SetRemote and the first paint.
   int input_fd() const;
   // The sysop's terminal while the console uses it, for the speaker; -1

@@ -6,6 +6,7 @@
 #include "host/clock.h"
 #include "host/console_device.h"
 #include "host/files.h"
+#include "host/input_wait.h"
 #include "host/line.h"
 #include "host/speaker.h"
 #include "host/system_log.h"
@@ -20,6 +21,9 @@ struct Env {
   Speaker* speaker;
   // Where failure reports go besides the sysop's screen; none when null.
   SystemLog* system_log = nullptr;
+  // The wait for the caller's bytes and the sysop's keys; a run that is
+  // never asked for a key may leave it null.
+  InputWait* input = nullptr;
 };
 
 }  // namespace zorpy

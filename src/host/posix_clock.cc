@@ -1,11 +1,8 @@
 #include "host/posix_clock.h"
 
-#include <poll.h>
 #include <time.h>
 
 #include <cerrno>
-
-#include "host/signals.h"
 
 namespace zorpy {
 
@@ -30,17 +27,5 @@ void PosixClock::Sleep(int ms) {
   }
 }
 
-void PosixClock::Watch(std::function<int()> fd) { watched_.push_back(std::move(fd)); }
-
-void PosixClock::WaitForInput(int timeout_ms) {
-  std::vector<struct pollfd> fds;
-  for (auto& source : watched_) {
-    if (int fd = source(); fd >= 0) fds.push_back({fd, POLLIN, 0});
-  }
-  if (int wake = SignalWakeFd(); wake >= 0) fds.push_back({wake, POLLIN, 0});
-  if (HangupSignalled()) return;  // the guards are to see it now
-  poll(fds.data(), fds.size(), timeout_ms < 0 ? 0 : timeout_ms);
-  DrainSignalWakeFd();
-}
 
 }  // namespace zorpy

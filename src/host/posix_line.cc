@@ -15,7 +15,6 @@
 
 #include <cerrno>
 
-#include "host/posix_clock.h"
 #include "host/signals.h"
 
 namespace zorpy {
@@ -52,8 +51,7 @@ void SendAtOnce(int fd) {
 
 }  // namespace
 
-PosixLine::PosixLine(int in_fd, int out_fd, PosixClock* clock)
-    : in_fd_(in_fd), out_fd_(out_fd), clock_(clock) {}
+PosixLine::PosixLine(int in_fd, int out_fd) : in_fd_(in_fd), out_fd_(out_fd) {}
 
 PosixLine::~PosixLine() {
   if (!InUse()) return;
@@ -105,16 +103,10 @@ bool PosixLine::Initialise() {
 
   initialised_ = true;
   carrier_ = true;
-  if (clock_) {
-    clock_->Watch([line = std::weak_ptr<PosixLine*>(self_)] {
-      std::shared_ptr<PosixLine*> alive = line.lock();
-      return alive ? (*alive)->WatchedFd() : -1;
-    });
-  }
   return true;
 }
 
-int PosixLine::WatchedFd() const {
+int PosixLine::input_fd() const {
   // Nothing to wait for once the caller is gone, and no wait while bytes
   // are already buffered.
   return InUse() && carrier_ && !Buffered() ? in_fd_ : -1;

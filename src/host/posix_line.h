@@ -12,7 +12,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -22,14 +21,11 @@
 
 namespace zorpy {
 
-class PosixClock;
-
 class PosixLine : public Line {
  public:
   // `in_fd` carries the caller's bytes and `out_fd` the door's (0 and 1 for a
-  // board's door). `clock`, when given, wakes its waits for the caller's bytes
-  // once the line is initialised (and stops when the line is gone).
-  PosixLine(int in_fd, int out_fd, PosixClock* clock);
+  // board's door).
+  PosixLine(int in_fd, int out_fd);
   ~PosixLine() override;
   PosixLine(const PosixLine&) = delete;
   PosixLine& operator=(const PosixLine&) = delete;
@@ -52,6 +48,11 @@ class PosixLine : public Line {
     keep_waiting_ = std::move(keep_waiting);
   }
 
+  // The descriptor a wait for the caller's bytes is to wake for: -1 before
+  // Initialise, after Release, once the caller is gone and while bytes are
+  // already buffered.
+  int input_fd() const;
+
  private:
   enum class Kind { kSocket, kTty, kPipe };
   struct SavedTerminal {
@@ -60,8 +61,6 @@ class PosixLine : public Line {
   };
 
   bool InUse() const { return initialised_ && !released_; }
-  // The descriptor the clock's waits are to wake for, or -1.
-  int WatchedFd() const;
   void MakeRaw(int fd);
   void RestoreTerminals();
   // Reads what the caller has sent so far into the input buffer, without
@@ -82,7 +81,6 @@ class PosixLine : public Line {
 
   int in_fd_;
   int out_fd_;
-  PosixClock* clock_;
   bool initialised_ = false;
   bool released_ = false;
   bool carrier_ = false;
@@ -99,8 +97,6 @@ class PosixLine : public Line {
   std::string out_;  // queued for the caller
   std::string in_;   // received, not yet taken from in_pos_ on
   size_t in_pos_ = 0;
-  // What the clock's watch reaches the line by; it expires with the line.
-  std::shared_ptr<PosixLine*> self_ = std::make_shared<PosixLine*>(this);
 };
 
 }  // namespace zorpy

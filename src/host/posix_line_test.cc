@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "host/posix_clock.h"
+#include "host/posix_input_wait.h"
 #include "host/signals.h"
 #include "testing/test_line_ends.h"
 
@@ -25,8 +26,10 @@ namespace {
 
 constexpr int kTimeoutMs = 5000;
 
-// The door's bytes, waiting on the clock as the key wait does.
-std::string DoorReceives(PosixLine& line, PosixClock& clock, size_t count) {
+// The door's bytes, waiting for them as the key wait does.
+std::string DoorReceives(PosixLine& line, size_t count) {
+  PosixClock clock;
+  PosixInputWait input({[&line] { return line.input_fd(); }});
   std::string got;
   int64_t until = clock.MonotonicMs() + kTimeoutMs;
   while (got.size() < count && clock.MonotonicMs() < until) {
@@ -35,7 +38,7 @@ std::string DoorReceives(PosixLine& line, PosixClock& clock, size_t count) {
     } else if (!line.CarrierPresent()) {
       break;
     } else {
-      clock.WaitForInput(kTimeoutMs);
+      input.WaitForInput(kTimeoutMs);
     }
   }
   return got;
@@ -51,15 +54,14 @@ TEST(PosixLineTest, EveryByteValueCrossesUnchangedInOrderBothWays) {
   for (LineKind kind : kLineKinds) {
     LineEnds e(kind);
     SCOPED_TRACE(e.name);
-    PosixClock clock;
-    PosixLine line(e.door_in, e.door_out, &clock);
+    PosixLine line(e.door_in, e.door_out);
     ASSERT_TRUE(line.Initialise());
     std::string all = AllByteValues();
     line.Transmit(all);
     line.WriteOut();
     EXPECT_EQ(CallerReads(e, all.size()), all);
     CallerWrites(e, all);
-    EXPECT_EQ(DoorReceives(line, clock, all.size()), all);
+    EXPECT_EQ(DoorReceives(line, all.size()), all);
     EXPECT_TRUE(line.CarrierPresent());
   }
 }
@@ -67,7 +69,7 @@ TEST(PosixLineTest, EveryByteValueCrossesUnchangedInOrderBothWays) {
 TEST(PosixLineTest, TheIdentityNamesTheKindOfLine) {
   for (LineKind kind : kLineKinds) {
     LineEnds e(kind);
-    PosixLine line(e.door_in, e.door_out, nullptr);
+    PosixLine line(e.door_in, e.door_out);
     ASSERT_TRUE(line.Initialise());
     std::string expected = "POSIX line driver: " + e.name;
     if (kind == LineKind::kPty)
@@ -79,7 +81,7 @@ TEST(PosixLineTest, TheIdentityNamesTheKindOfLine) {
 TEST(PosixLineTest, OutputWaitsForTheWriteOutAndForRoomOnANonBlockingSocket) {
   LineEnds e(LineKind::kSocket);
   ASSERT_EQ(fcntl(e.door_out, F_SETFL, fcntl(e.door_out, F_GETFL) | O_NONBLOCK), 0);
-  PosixLine line(e.door_in, e.door_out, nullptr);
+  PosixLine line(e.door_in, e.door_out);
   ASSERT_TRUE(line.Initialise());
   line.Transmit("ab");
   struct pollfd readable = {e.caller_read, POLLIN, 0};
@@ -101,7 +103,7 @@ TEST(PosixLineTest, ACallerWhoTakesNothingHoldsAWriteOnlyUntilTheWaitCheckSaysSt
     SCOPED_TRACE(static_cast<int>(kind));
     LineEnds e(kind);
     int flags = fcntl(e.door_out, F_GETFL);
-    PosixLine line(e.door_in, e.door_out, nullptr);
+    PosixLine line(e.door_in, e.door_out);
     ASSERT_TRUE(line.Initialise());
     int checks = 0;
     line.SetWaitCheck([&] {
@@ -122,7 +124,7 @@ TEST(PosixLineTest, UpToSixtyFourKilobytesWaitForOneWriteOutOnEveryKindOfLine) {
   for (LineKind kind : kLineKinds) {
     LineEnds e(kind);
     SCOPED_TRACE(e.name);
-    PosixLine line(e.door_in, e.door_out, nullptr);
+    PosixLine line(e.door_in, e.door_out);
     ASSERT_TRUE(line.Initialise());
     line.Transmit(screen);
     struct pollfd readable = {e.caller_read, POLLIN, 0};
@@ -158,7 +160,7 @@ TEST(PosixLineTest, ATcpLineSendsWithoutWaitingForAcknowledgements) {
   };
   EXPECT_FALSE(delay_off());
   {
-    PosixLine line(door, door, nullptr);
+    PosixLine line(door, door);
     ASSERT_TRUE(line.Initialise());
     EXPECT_TRUE(delay_off());
   }
@@ -175,7 +177,7 @@ TEST(PosixLineTest, EndOfFileAndAVanishedReaderAreALostCarrier) {
                         Case{LineKind::kPipes, false}, Case{LineKind::kPipes, true}}) {
     LineEnds e(c.kind);
     SCOPED_TRACE(e.name + (c.caller_stops_reading ? " reader" : " writer"));
-    PosixLine line(e.door_in, e.door_out, nullptr);
+    PosixLine line(e.door_in, e.door_out);
     ASSERT_TRUE(line.Initialise());
     if (c.caller_stops_reading) {
       e.Close(e.caller_read);
@@ -201,7 +203,7 @@ TEST(PosixLineTest, LoweringDtrShutsASocketDownAndClosesAPipe) {
   for (LineKind kind : {LineKind::kSocket, LineKind::kPipes}) {
     LineEnds e(kind);
     SCOPED_TRACE(e.name);
-    PosixLine line(e.door_in, e.door_out, nullptr);
+    PosixLine line(e.door_in, e.door_out);
     ASSERT_TRUE(line.Initialise());
     line.Transmit("Bye..");
     line.SetDtr(true);  // nothing to raise
@@ -217,7 +219,7 @@ TEST(PosixLineTest, LoweringDtrShutsASocketDownAndClosesAPipe) {
 
 TEST(PosixLineTest, APseudoTerminalWithoutDtrStaysUpWhenItIsLowered) {
   LineEnds e(LineKind::kPty);
-  PosixLine line(e.door_in, e.door_out, nullptr);
+  PosixLine line(e.door_in, e.door_out);
   ASSERT_TRUE(line.Initialise());
   line.SetDtr(false);
   line.Transmit("still here");
@@ -230,8 +232,7 @@ TEST(PosixLineTest, PurgeDropsWhatWasTypedAhead) {
   for (LineKind kind : kLineKinds) {
     LineEnds e(kind);
     SCOPED_TRACE(e.name);
-    PosixClock clock;
-    PosixLine line(e.door_in, e.door_out, &clock);
+    PosixLine line(e.door_in, e.door_out);
     ASSERT_TRUE(line.Initialise());
     CallerWrites(e, "ab");
     AwaitDoorInput(e);
@@ -241,7 +242,7 @@ TEST(PosixLineTest, PurgeDropsWhatWasTypedAhead) {
     line.Purge();
     EXPECT_FALSE(line.DataWaiting());
     CallerWrites(e, "e");
-    EXPECT_EQ(DoorReceives(line, clock, 1), "e");
+    EXPECT_EQ(DoorReceives(line, 1), "e");
   }
 }
 
@@ -264,7 +265,7 @@ TEST(PosixLineTest, ATtyIsRawWhileInUseAndLeftAsItWas) {
   for (bool release : {true, false}) {
     SCOPED_TRACE(release ? "released" : "destroyed");
     {
-      PosixLine line(e.door_in, e.door_out, nullptr);
+      PosixLine line(e.door_in, e.door_out);
       struct termios now = {};
       ASSERT_EQ(tcgetattr(e.door_in, &now), 0);
       EXPECT_TRUE(SameSettings(now, board)) << "touched before Initialise";
@@ -290,7 +291,7 @@ TEST(PosixLineTest, ATtyIsRawWhileInUseAndLeftAsItWas) {
 TEST(PosixLineTest, NothingTouchesTheDescriptorsBeforeInitialise) {
   LineEnds e(LineKind::kSocket);
   {
-    PosixLine line(e.door_in, e.door_out, nullptr);
+    PosixLine line(e.door_in, e.door_out);
     line.Transmit("early");
     line.WriteOut();
     line.SetDtr(false);
@@ -310,7 +311,7 @@ TEST(PosixLineTest, AClosedDescriptorDoesNotAnswerAndHasNoCarrier) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
   close(fds[0]);
-  PosixLine line(fds[0], fds[1], nullptr);
+  PosixLine line(fds[0], fds[1]);
   EXPECT_FALSE(line.Initialise());
   line.Transmit("x");
   line.WriteOut();
@@ -319,22 +320,27 @@ TEST(PosixLineTest, AClosedDescriptorDoesNotAnswerAndHasNoCarrier) {
   close(fds[1]);
 }
 
-TEST(PosixLineTest, TheClockWakesForTheCaller) {
+TEST(PosixLineTest, TheInputWaitWakesForTheCallerOnlyWhileTheLineIsInUse) {
   LineEnds e(LineKind::kSocket);
   PosixClock clock;
-  PosixLine line(e.door_in, e.door_out, &clock);
+  PosixLine line(e.door_in, e.door_out);
+  PosixInputWait input({[&line] { return line.input_fd(); }});
+  EXPECT_EQ(line.input_fd(), -1) << "before Initialise";
   ASSERT_TRUE(line.Initialise());
+  EXPECT_EQ(line.input_fd(), e.door_in);
   CallerWrites(e, "k");
   int64_t start = clock.MonotonicMs();
-  clock.WaitForInput(60000);
+  input.WaitForInput(60000);
   EXPECT_LT(clock.MonotonicMs() - start, 30000);
+  line.Release();
+  EXPECT_EQ(line.input_fd(), -1) << "after Release";
 }
 
 TEST(PosixLineTest, AHangUpSignalIsALostCarrier) {
   EXPECT_EXIT(
       {
         LineEnds e(LineKind::kSocket);
-        PosixLine line(e.door_in, e.door_out, nullptr);
+        PosixLine line(e.door_in, e.door_out);
         if (!line.Initialise() || !line.CarrierPresent()) std::_Exit(2);
         InstallSignalHandlers();
         raise(SIGHUP);

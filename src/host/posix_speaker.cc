@@ -39,7 +39,7 @@ void PosixSpeaker::Tone(int hertz) {
   bool new_sweep = !sounding_ || std::abs(hertz - last_hertz_) > 1;
   sounding_ = true;
   last_hertz_ = hertz;
-  int fd = console_.terminal_fd();
+  int fd = terminal_fd_();
   if (fd < 0) return;
   if (TakesTones(fd)) {
 #ifdef KIOCSOUND
@@ -53,7 +53,7 @@ void PosixSpeaker::Tone(int hertz) {
 void PosixSpeaker::Off() {
   bool was_sounding = sounding_;
   sounding_ = false;
-  int fd = console_.terminal_fd();
+  int fd = terminal_fd_();
   if (was_sounding && fd >= 0 && TakesTones(fd)) {
 #ifdef KIOCSOUND
     ioctl(fd, KIOCSOUND, 0);

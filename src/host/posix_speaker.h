@@ -4,15 +4,21 @@
 #ifndef ZORPY_HOST_POSIX_SPEAKER_H_
 #define ZORPY_HOST_POSIX_SPEAKER_H_
 
-#include "host/curses_console.h"
+#include <functional>
+#include <utility>
+
+#include "host/console_device.h"
 #include "host/speaker.h"
 
 namespace zorpy {
 
 class PosixSpeaker : public Speaker {
  public:
-  // The console must outlive the speaker.
-  explicit PosixSpeaker(CursesConsole& console) : console_(console) {}
+  // `terminal_fd` gives the sysop's terminal while the console uses it, or
+  // -1; `console` rings the bell where the terminal takes no tones. The
+  // console must outlive the speaker.
+  PosixSpeaker(ConsoleDevice& console, std::function<int()> terminal_fd)
+      : console_(console), terminal_fd_(std::move(terminal_fd)) {}
   ~PosixSpeaker() override;  // a tone left on is silenced
   PosixSpeaker(const PosixSpeaker&) = delete;
   PosixSpeaker& operator=(const PosixSpeaker&) = delete;
@@ -24,7 +30,8 @@ class PosixSpeaker : public Speaker {
   // True when the terminal on `fd` takes the console tone ioctl.
   bool TakesTones(int fd);
 
-  CursesConsole& console_;
+  ConsoleDevice& console_;
+  std::function<int()> terminal_fd_;
   int probed_fd_ = -1;
   bool tones_ = false;
   bool sounding_ = false;  // a tone is on: the next close one continues a sweep

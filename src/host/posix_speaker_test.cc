@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "host/curses_console.h"
 #include "testing/test_terminal.h"
 
 namespace zorpy {
@@ -31,7 +32,7 @@ TEST(PosixSpeakerTest, RingsOneBellPerSweepOnATerminalWithoutTones) {
   CursesConsole console(
       {terminal.path(), "xterm-256color", out.reader, out.writer, out.writer});
   console.SetRemote(true);
-  PosixSpeaker speaker(console);
+  PosixSpeaker speaker(console, [&console] { return console.terminal_fd(); });
   Sweeps(speaker, 2);
   EXPECT_EQ(Bells(terminal.Drain()), 4);
 
@@ -50,7 +51,7 @@ TEST(PosixSpeakerTest, SilentWithoutTheSysopsTerminal) {
     TestPipe in, out;
     CursesConsole console({"", "", in.reader, out.writer, out.writer});
     console.SetRemote(false);
-    PosixSpeaker speaker(console);
+    PosixSpeaker speaker(console, [&console] { return console.terminal_fd(); });
     Sweeps(speaker, 1);
     EXPECT_EQ(out.ReadNow(), "");
   }
@@ -58,7 +59,7 @@ TEST(PosixSpeakerTest, SilentWithoutTheSysopsTerminal) {
     TestTerminal terminal;
     CursesConsole console(
         {"", "xterm-256color", terminal.slave(), terminal.slave(), terminal.slave()});
-    PosixSpeaker speaker(console);
+    PosixSpeaker speaker(console, [&console] { return console.terminal_fd(); });
     Sweeps(speaker, 1);  // before the mode is known
     console.SetRemote(true);
     Sweeps(speaker, 1);

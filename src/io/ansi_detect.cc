@@ -23,18 +23,12 @@ constexpr std::string_view kUtf8Probe = "\r\xe2\xa0\xbf\x1b[6n";
 // as its keys when it came slower than an escape sequence's window.
 template <typename Take>
 bool AwaitAnswer(Layer& io, Take take) {
-  bool slicing = io.settings.TimeSlicing;
-  io.settings.TimeSlicing = false;
   bool done = false;
   for (int poll = 0; poll <= io.settings.AnsiPollLimit && !done; ++poll) {
-    if (!KeyWaiting(io)) {
-      PrepareToWait(io);
-      io.env.clock->WaitForInput(kPollWaitMs);
-    }
+    if (!KeyWaiting(io)) AwaitInput(io, kPollWaitMs);
     DecodedKey got = PollDecoded(io);
     if (got.kind == DecodedKey::Kind::kSequence || got.byte != 0) done = take(got);
   }
-  io.settings.TimeSlicing = slicing;
   return done;
 }
 

@@ -4,7 +4,6 @@
 
 #include "io/char_codes.h"
 #include "io/open_link.h"
-#include "io/serial_link.h"
 #include "io/text.h"
 
 namespace zorpy {
@@ -16,10 +15,6 @@ constexpr std::string_view kForegroundText[16] = {
     "1;30;", "1;34;", "1;32;", "1;36;", "1;31;", "1;35;", "1;33;", "1;37;"};
 constexpr std::string_view kBackgroundText[8] = {"40", "44", "42", "46",
                                                  "41", "45", "43", "47"};
-
-bool SendsToCaller(const Layer& io) {
-  return io.settings.RemoteOutput && io.Remote();
-}
 
 void SetColorAnsi(Layer& io, uint8_t number) {
   DoorState& state = io.state;
@@ -49,10 +44,10 @@ void SetColorAvatar(Layer& io, uint8_t number) {
   io.screen.attribute = static_cast<uint8_t>(number + blink);
 }
 
-// The text just written ended with a character in the window's last column,
-// after which the local screen went on to the next row.
-bool WrappedAtTheRightEdge(const Layer& io, std::string_view text) {
-  if (io.info.Emulation != kAnsi || !io.settings.LocalEcho || text.empty()) return false;
+// The text just written to the sysop's screen ended with a character in the
+// window's last column, after which the local screen went on to the next row.
+bool WrappedAtTheRightEdge(const Layer& io, std::string_view text, To to) {
+  if (io.info.Emulation != kAnsi || !ReachesSysop(io, to) || text.empty()) return false;
   // Reading the local cursor would draw a file put off until the wait, in
   // front of the caller; and where it was left undrawn it is not the caller's.
   if (io.state.CallerCursorUnsure) return false;
@@ -63,39 +58,40 @@ bool WrappedAtTheRightEdge(const Layer& io, std::string_view text) {
 
 }  // namespace
 
-void OutText(Layer& io, std::string_view text) {
+bool ReachesSysop(const Layer& io, To to) {
+  return to != To::kCaller && io.settings.LocalEcho;
+}
+
+bool ReachesCaller(const Layer& io, To to) {
+  return to != To::kSysop && io.settings.RemoteOutput && io.line.Live();
+}
+
+void OutText(Layer& io, std::string_view text, To to) {
   if (!ReadyCheck(io)) return;
-  if (io.settings.LocalEcho) {
+  if (ReachesSysop(io, to)) {
     bool bell = io.settings.LocalBell;
     for (char c : text) {
       if (static_cast<uint8_t>(c) != kBel || bell) io.screen.Write(static_cast<uint8_t>(c));
     }
   }
-  if (SendsToCaller(io) && !text.empty()) {
-    SendBytes(io, text);
-    if (WrappedAtTheRightEdge(io, text)) {
+  if (ReachesCaller(io, to) && !text.empty()) {
+    io.line.Send(text);
+    if (WrappedAtTheRightEdge(io, text, to)) {
       // A PC terminal has moved to the next row after the last column; a
       // VT-style terminal waits in that column for the next character. The
       // cursor is put where both then agree it is.
-      SendBytes(io, "\x1b[" + DecimalText(io.screen.ScreenRow()) + ";1H");
+      io.line.Send("\x1b[" + DecimalText(io.screen.ScreenRow()) + ";1H");
     }
   }
 }
 
-void OutLine(Layer& io, std::string_view text, int lines) {
-  OutText(io, text);
+void OutLine(Layer& io, std::string_view text, int lines, To to) {
+  OutText(io, text, to);
   if (io.state.LastError == kNotOpen) return;
   for (int i = 0; i < lines; ++i) {
-    if (io.settings.LocalEcho) io.screen.Write("\r\n");
-    if (SendsToCaller(io)) SendBytes(io, "\r\n");
+    if (ReachesSysop(io, to)) io.screen.Write("\r\n");
+    if (ReachesCaller(io, to)) io.line.Send("\r\n");
   }
-}
-
-void OutRemote(Layer& io, std::string_view text, int lines) {
-  bool echo = io.settings.LocalEcho;
-  io.settings.LocalEcho = false;
-  OutLine(io, text, lines);
-  io.settings.LocalEcho = echo;
 }
 
 void ClearScreen(Layer& io) {

@@ -11,11 +11,22 @@
 
 namespace zorpy {
 
-void OutText(Layer& io, std::string_view text);
-// The text, then `lines` line ends on both screens.
-void OutLine(Layer& io, std::string_view text, int lines);
+// Where one call's output goes: both screens, or only the caller's or the
+// sysop's, each as LocalEcho and RemoteOutput allow. The settings are never
+// changed for a call.
+enum class To { kBoth, kCaller, kSysop };
+
+// Whether output sent `to` reaches the sysop's screen, or the caller.
+bool ReachesSysop(const Layer& io, To to);
+bool ReachesCaller(const Layer& io, To to);
+
+void OutText(Layer& io, std::string_view text, To to = To::kBoth);
+// The text, then `lines` line ends.
+void OutLine(Layer& io, std::string_view text, int lines, To to = To::kBoth);
 // As OutLine, to the caller only.
-void OutRemote(Layer& io, std::string_view text, int lines);
+inline void OutRemote(Layer& io, std::string_view text, int lines) {
+  OutLine(io, text, lines, To::kCaller);
+}
 void ClearScreen(Layer& io);
 // ANSI and AVATAR only; LastError 10 in plain emulation.
 void GotoXY(Layer& io, uint8_t column, uint8_t row);

@@ -161,6 +161,28 @@ TEST_F(OutputTest, LinesEndInCrLfOnBothScreensAndRemoteOnlyStaysOffScreen) {
   EXPECT_EQ(Sent(), "");
 }
 
+TEST_F(OutputTest, EachCallGoesWhereItsTargetSaysAndNoSettingChanges) {
+  Open(kPlain);
+  struct Case {
+    To to;
+    std::string sent;
+    std::string local;
+  } cases[] = {
+      {To::kBoth, "hi\r\n", "hi"},
+      {To::kCaller, "hi\r\n", ""},
+      {To::kSysop, "", "hi"},
+  };
+  for (const Case& c : cases) {
+    io.screen.ClearWindow();
+    OutLine(io, "hi", 1, c.to);
+    EXPECT_EQ(Sent(), c.sent) << static_cast<int>(c.to);
+    EXPECT_EQ(io.screen.RowText(1).substr(0, 2), c.local.empty() ? "  " : c.local)
+        << static_cast<int>(c.to);
+    EXPECT_EQ(io.screen.CursorRow(), c.local.empty() ? 1 : 2) << static_cast<int>(c.to);
+    EXPECT_TRUE(io.settings.LocalEcho && io.settings.RemoteOutput);
+  }
+}
+
 TEST_F(OutputTest, TheBellRingsLocallyOnlyWithoutACaller) {
   Open(kPlain);  // opening a remote link turns the local bell off
   Say(io, "a\ab");

@@ -12,7 +12,6 @@
 #include "io/file_failure.h"
 #include "io/local_render.h"
 #include "io/open_link.h"
-#include "io/serial_link.h"
 #include "io/text.h"
 
 namespace zorpy {
@@ -51,7 +50,7 @@ class ByteSource {
   bool Fill() {
     if (left_ == 0 || ended_) return false;
     // Nothing more is read for a caller who has gone.
-    if (io_.Remote() && io_.state.LayerReady && !LinkStatus(io_).carrier) {
+    if (io_.line.Live() && !io_.line.Poll().carrier) {
       ended_ = true;
       return false;
     }
@@ -120,38 +119,25 @@ size_t SplitPlace(std::string_view line, uint8_t mode) {
   return 0;
 }
 
-void WriteLine(Layer& io, std::string_view line, uint8_t mode, int ends) {
+void WriteLine(Layer& io, std::string_view line, uint8_t mode, int ends, To to) {
   switch (mode) {
     case kAnsi:
-      OutAnsiLine(io, line, ends);
+      OutAnsiLine(io, line, ends, to);
       break;
     case kAvatar:
-      OutAvatarLine(io, line, ends);
+      OutAvatarLine(io, line, ends, to);
       break;
     default:
-      OutLine(io, line, ends);
+      OutLine(io, line, ends, to);
   }
 }
 
-// A layer switch turned off for a while, and back as it was on the way out.
-class SwitchedOff {
- public:
-  explicit SwitchedOff(bool& flag) : flag_(flag), was_(flag) { flag = false; }
-  ~SwitchedOff() { flag_ = was_; }
-  SwitchedOff(const SwitchedOff&) = delete;
-  SwitchedOff& operator=(const SwitchedOff&) = delete;
-
- private:
-  bool& flag_;
-  bool was_;
-};
-
 // Cuts the file's bytes, read from where the file stands, into lines and
-// writes each in the file's mode. The first `skip` bytes of what the caller
-// would get are left out (with no LineFilter, to the caller alone): they
-// have gone out already.
+// writes each in the file's mode to the screens `to` names. The first `skip`
+// bytes of what the caller would get are left out (with no LineFilter, to
+// the caller alone): they have gone out already.
 void ShowLines(Layer& io, std::string_view file_name, File& file, int64_t size, uint8_t mode,
-               uint64_t skip = 0) {
+               To to = To::kBoth, uint64_t skip = 0) {
   ByteSource bytes(io, file_name, file, size);
   std::string line, carried;
   line.reserve(kLongestLine + 1);
@@ -192,12 +178,12 @@ void ShowLines(Layer& io, std::string_view file_name, File& file, int64_t size, 
         continue;
       }
       if (ends) line += "\r\n";
-      SendBytes(io, std::string_view(line).substr(skip));
+      io.line.Send(std::string_view(line).substr(skip));
       skip = 0;
     } else if (io.settings.LineFilter) {
-      WriteLine(io, io.settings.LineFilter(line), mode, ends);
+      WriteLine(io, io.settings.LineFilter(line), mode, ends, to);
     } else {
-      WriteLine(io, line, mode, ends);
+      WriteLine(io, line, mode, ends, to);
     }
   }
 }
@@ -217,15 +203,15 @@ bool SendAsRead(Layer& io, std::string_view file_name, File& file, int64_t size,
     if (block.empty()) break;
     if ((held_lf && block.front() == kCr) || block.find("\n\r") != std::string_view::npos)
       return false;
-    if (held_lf) SendBytes(io, "\n");
+    if (held_lf) io.line.Send("\n");
     *sent += held_lf;
     held_lf = block.back() == kLf;
     block.remove_suffix(held_lf);
-    SendBytes(io, block);
+    io.line.Send(block);
     *sent += block.size();
     bytes.Take(block.size() + held_lf);
   }
-  if (held_lf) SendBytes(io, "\n");
+  if (held_lf) io.line.Send("\n");
   return true;
 }
 
@@ -255,8 +241,7 @@ void Rewind(Layer& io, std::string_view file_name, File& file) {
 // stood when it was shown.
 void DrawLocally(Layer& io, std::string_view file_name, File& file, int64_t size, uint8_t mode) {
   Rewind(io, file_name, file);
-  SwitchedOff remote(io.settings.RemoteOutput);
-  ShowLines(io, file_name, file, size, mode);
+  ShowLines(io, file_name, file, size, mode, To::kSysop);
 }
 
 // What the local drawing starts from, and what a later drawing must leave
@@ -311,7 +296,7 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
   if (int error = file.Size(&size)) FailFileOperation(io, file_name, FileOp::kRead, error);
   DoorSettings& settings = io.settings;
   bool codes_shown = mode == kPlain || mode == io.info.Emulation;
-  if (io.Remote() && settings.RemoteOutput && !settings.LineFilter && codes_shown) {
+  if (io.line.Live() && settings.RemoteOutput && !settings.LineFilter && codes_shown) {
     // The caller gets the whole file first, as read, and the sysop's screen
     // model is drawn after from a second reading (the line cutting and the
     // drawing are most of the work, and this way they never hold up the
@@ -323,10 +308,9 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     uint64_t sent = 0;
     if (!SendAsRead(io, file_name, file, size, &sent)) {
       Rewind(io, file_name, file);
-      SwitchedOff local(settings.LocalEcho);
-      ShowLines(io, file_name, file, size, mode, sent);
+      ShowLines(io, file_name, file, size, mode, To::kCaller, sent);
     }
-    WriteOutToCaller(io);
+    io.line.WriteOut();
     if (settings.LocalEcho) {
       DrawingState start(io);
       if (!SettledWithoutDrawing(io, file_name, file, size, mode)) {

@@ -81,14 +81,14 @@ TEST_F(DoorExitTest, LocalModeMakesNoDriverCallAndBlanksTheStatusRow) {
 
 TEST_F(DoorExitTest, BeforeOpenLinkNoDriverCallIsMadeAndTheRowIsBlankedAllTheSame) {
   io.info.BaudRate = 2400;
-  PutScreenText(io, 1, 25, "left over", 30);
+  PutScreenText(io.screen, 1, 25, "left over", 30);
   EXPECT_EQ(ExitCodeOf([&] { DoorExit(io); }), 0);
   EXPECT_TRUE(host.line.events.empty());
   EXPECT_TRUE(StatusRowBlank());
 }
 
 TEST_F(DoorExitTest, WithoutAStatusRowTheScreenIsLeftAlone) {
-  PutScreenText(io, 1, 25, "sysop's own", 30);
+  PutScreenText(io.screen, 1, 25, "sysop's own", 30);
   io.info.BaudRate = 0;
   OpenLink(io, 0);
   EXPECT_EQ(ExitCodeOf([&] { DoorExit(io); }), 0);

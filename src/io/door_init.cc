@@ -25,7 +25,7 @@ void DoorInit(Layer& io) {
 void TimeSlice(Layer& io) {
   PrepareToWait(io);
   int64_t now = io.env.clock->MonotonicMs();
-  io.env.clock->WaitForInput(static_cast<int>(1000 - now % 1000));
+  io.env.input->WaitForInput(static_cast<int>(1000 - now % 1000));
 }
 
 }  // namespace zorpy

@@ -4,7 +4,6 @@
 
 #include "io/console_output.h"
 #include "io/door_exit.h"
-#include "io/serial_link.h"
 #include "io/status_line.h"
 #include "io/text.h"
 
@@ -27,7 +26,7 @@ std::string MinutesSeconds(int64_t seconds) {
 
 [[noreturn]] void TimeLimitExceeded(Layer& io) {
   SetColor(io, 12);
-  OutLine(io, TimeLeftText(io), 1);
+  OutLine(io, TimeLeftText(io.info.TimeLeft), 1);
   OutLine(io, "\r\n* Daily time limit has been exceeded!", 1);
   DoorExit(io);
 }
@@ -43,7 +42,7 @@ void CarrierLost(Layer& io) {
 }  // namespace
 
 void CountTime(Layer& io) {
-  int32_t now = ElapsedClock(io);
+  int32_t now = ElapsedClock(*io.env.clock);
   int32_t elapsed = now - io.state.LastClock;
   io.state.LastClock = now;
   if (io.settings.TimeCounting) {
@@ -52,7 +51,7 @@ void CountTime(Layer& io) {
   }
 }
 
-void RunGuards(Layer& io) {
+void RunGuards(Layer& io, const LineStatus& line) {
   DoorState& state = io.state;
   const DoorSettings& s = io.settings;
   int row = s.StatusRow;  // the status line is shown when it is above 0
@@ -63,7 +62,7 @@ void RunGuards(Layer& io) {
       InactivityTimeout(io);
     } else if (state.IdleSeconds >= last_minute) {
       if (row > 0)
-        PutScreenText(io, 65, row, MinutesSeconds(state.IdleSeconds), s.IdleWarnColor);
+        PutScreenText(io.screen, 65, row, MinutesSeconds(state.IdleSeconds), s.IdleWarnColor);
       if (!state.IdleWarned) {
         OutText(io, kBells2);
         Pause(io, 500);
@@ -71,7 +70,7 @@ void RunGuards(Layer& io) {
         state.IdleWarned = true;
       }
     } else if (row > 0) {
-      PutScreenText(io, 65, row,
+      PutScreenText(io.screen, 65, row,
                     state.IdleSeconds > 15 ? MinutesSeconds(state.IdleSeconds) : "0:00",
                     s.IdleColor);
     }
@@ -79,7 +78,7 @@ void RunGuards(Layer& io) {
 
   if (io.info.TimeLeft <= 0) {
     if (row > 0)
-      PutScreenText(io, 74, row,
+      PutScreenText(io.screen, 74, row,
                     PadRight("-" + MinutesSeconds(std::llabs(io.info.TimeLeft)), 6),
                     s.TimeUpColor);
     TimeLimitExceeded(io);
@@ -96,18 +95,20 @@ void RunGuards(Layer& io) {
   if (io.info.TimeLeft > 60) state.MinuteWarned = false;
 
   if (row > 0)
-    PutScreenText(io, 74, row, PadRight(MinutesSeconds(io.info.TimeLeft), 6),
+    PutScreenText(io.screen, 74, row, PadRight(MinutesSeconds(io.info.TimeLeft), 6),
                   s.TimeLeftColor);
 
-  if (io.Remote()) {
-    if (!LinkStatus(io).carrier) CarrierLost(io);
+  if (io.line.OnLine()) {
+    if (io.line.Live() && !line.carrier) CarrierLost(io);
   } else if (io.env.console->KeysEnded()) {
     CarrierLost(io);  // a headless local keyboard has ended
   }
 }
 
-std::string TimeLeftText(const Layer& io) {
-  int64_t t = io.info.TimeLeft;
+void RunGuards(Layer& io) { RunGuards(io, io.line.Poll()); }
+
+std::string TimeLeftText(int32_t time_left) {
+  int64_t t = time_left;
   std::string sign = t < 0 ? "-" : "";
   t = std::llabs(t);
   return sign + TwoDigitText(static_cast<int32_t>(t / 3600)) + ":" +

@@ -13,10 +13,13 @@ namespace zorpy {
 
 // Brings TimeLeft and IdleSeconds up to date by the whole seconds elapsed.
 void CountTime(Layer& io);
-// The guard steps; may end the program.
+// The guard steps, with the line's status as this pass of the key wait read
+// it; may end the program.
+void RunGuards(Layer& io, const LineStatus& line);
+// The same outside the key wait, reading the line's status afresh.
 void RunGuards(Layer& io);
-// TimeLeft as HH:MM:SS, with a leading "-" when negative.
-std::string TimeLeftText(const Layer& io);
+// A time left in seconds as HH:MM:SS, with a leading "-" when negative.
+std::string TimeLeftText(int32_t time_left);
 
 }  // namespace zorpy
 

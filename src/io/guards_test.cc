@@ -181,10 +181,7 @@ TEST_F(GuardTest, TimeLeftTextGivesHoursMinutesAndSeconds) {
   } cases[] = {
       {3909, "01:05:09"}, {-5, "-00:00:05"}, {0, "00:00:00"}, {59999, "16:39:59"},
   };
-  for (const Case& c : cases) {
-    io.info.TimeLeft = c.seconds;
-    EXPECT_EQ(TimeLeftText(io), c.text) << c.seconds;
-  }
+  for (const Case& c : cases) EXPECT_EQ(TimeLeftText(c.seconds), c.text) << c.seconds;
 }
 
 TEST(GuardClockTest, AJumpOfTheWallClockNeitherGivesNorTakesTime) {

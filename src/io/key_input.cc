@@ -4,7 +4,6 @@
 #include "io/door_init.h"
 #include "io/guards.h"
 #include "io/open_link.h"
-#include "io/serial_link.h"
 
 namespace zorpy {
 
@@ -14,12 +13,13 @@ uint8_t Filtered(const std::function<uint8_t(uint8_t)>& filter, uint8_t key) {
   return filter ? filter(key) : key;
 }
 
-// Feeds the decoder one byte of the caller's, when one waits, and hands out
-// what is decoded; nothing (a key of 0) while a sequence is still coming.
-DecodedKey RemoteKey(Layer& io) {
-  if (!io.keys.Ready() && LinkStatus(io).data_waiting) {
+// Feeds the decoder one byte of the caller's, when the pass's reading of the
+// line found one waiting, and hands out what is decoded; nothing (a key of 0)
+// while a sequence is still coming.
+DecodedKey RemoteKey(Layer& io, const LineStatus& line) {
+  if (!io.keys.Ready() && line.data_waiting) {
     io.keys.SetUtf8(io.settings.Charset == CallerCharset::kUtf8);
-    io.keys.Feed(Filtered(io.settings.RemoteKeyFilter, ReceiveByte(io)),
+    io.keys.Feed(Filtered(io.settings.RemoteKeyFilter, io.line.Receive()),
                  io.env.clock->MonotonicMs());
     io.state.IdleSeconds = 0;
   }
@@ -29,18 +29,22 @@ DecodedKey RemoteKey(Layer& io) {
 // One pass of GetKey's wait; `waiting` tells whether there was input.
 DecodedKey KeyPass(Layer& io, bool& waiting) {
   CountTime(io);
-  if (io.Remote()) io.keys.Expire(io.env.clock->MonotonicMs());
+  if (io.line.OnLine()) io.keys.Expire(io.env.clock->MonotonicMs());
+  // The pass's one reading of the line, for the caller's key and the
+  // carrier guard alike.
+  LineStatus line = io.line.Poll();
+  bool remote = io.line.Live() && (io.keys.Ready() || line.data_waiting);
   DecodedKey got;
-  waiting = KeyWaiting(io);
+  waiting = io.env.console->KeyPending() || (ReadyCheck(io) && remote);
   if (waiting) {
     if (io.settings.LocalKeys && io.env.console->KeyPending()) {
       got.byte = Filtered(io.settings.LocalKeyFilter, io.env.console->ReadKey());
       io.state.IdleSeconds = 0;
-    } else if (io.Remote() && io.settings.RemoteKeys) {
-      got = RemoteKey(io);
+    } else if (io.line.Live() && io.settings.RemoteKeys) {
+      got = RemoteKey(io, line);
     }
   }
-  RunGuards(io);
+  RunGuards(io, line);
   return got;
 }
 
@@ -51,18 +55,21 @@ bool IsKey(const DecodedKey& got) {
 }  // namespace
 
 uint8_t GetKey(Layer& io) {
+  return GetKey(io, io.settings.WaitForKey ? Wait::kForKey : Wait::kPollOnce);
+}
+
+uint8_t GetKey(Layer& io, Wait wait) {
   if (!ReadyCheck(io)) return 0;
   io.state.IdleWarned = false;
   for (;;) {
     bool waiting = false;
     DecodedKey got = KeyPass(io, waiting);
-    if (IsKey(got) || !io.settings.WaitForKey) return IsKey(got) ? got.byte : 0;
+    if (IsKey(got) || wait == Wait::kPollOnce) return IsKey(got) ? got.byte : 0;
     if (waiting) continue;
     // An ESC waits no longer than its window for the rest of a sequence.
     if (int64_t window = io.keys.WindowLeftMs(io.env.clock->MonotonicMs());
         window >= 0) {
-      PrepareToWait(io);
-      io.env.clock->WaitForInput(static_cast<int>(window));
+      AwaitInput(io, static_cast<int>(window));
     } else if (io.settings.TimeSlicing) {
       // The time slice blocks until input or the next whole second, so it
       // ends the pass: the guards then see the seconds counted right after
@@ -88,15 +95,15 @@ uint8_t PollKey(Layer& io) {
 
 bool KeyWaiting(Layer& io) {
   if (io.env.console->KeyPending()) return true;
-  return ReadyCheck(io) && io.Remote() &&
-         (io.keys.Ready() || LinkStatus(io).data_waiting);
+  return ReadyCheck(io) && io.line.Live() &&
+         (io.keys.Ready() || io.line.Poll().data_waiting);
 }
 
 void PurgeInput(Layer& io) {
   if (!ReadyCheck(io)) return;
   while (io.env.console->KeyPending()) io.env.console->ReadKey();
-  if (io.Remote()) {
-    PurgeReceive(io);
+  if (io.line.OnLine()) {
+    io.line.Purge();
     io.keys.Purge();
   }
 }

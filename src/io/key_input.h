@@ -11,7 +11,12 @@
 
 namespace zorpy {
 
-// Waits for a key (never 0 while WaitForKey is on); 0 at once before OpenLink.
+// How long GetKey waits: until a key comes, or one pass of its wait only.
+enum class Wait { kForKey, kPollOnce };
+
+// Waits for a key (never 0 with Wait::kForKey); 0 at once before OpenLink.
+uint8_t GetKey(Layer& io, Wait wait);
+// GetKey waiting as the WaitForKey setting says.
 uint8_t GetKey(Layer& io);
 // One pass of GetKey without waiting: the key or 0. Leaves IdleSeconds 0.
 uint8_t PollKey(Layer& io);

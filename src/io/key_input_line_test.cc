@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "host/posix_clock.h"
+#include "host/posix_input_wait.h"
 #include "host/posix_line.h"
 #include "io/door_init.h"
 #include "io/key_input.h"
@@ -19,27 +20,38 @@
 namespace zorpy {
 namespace {
 
-// Real time for the waits, counted; pauses are skipped, not slept.
-class CountingClock : public Clock {
+// Real time, with pauses skipped, not slept.
+class SkippingClock : public Clock {
  public:
   LocalTime Now() override { return real.Now(); }
   int64_t MonotonicMs() override { return real.MonotonicMs(); }
   void Sleep(int) override {}
+
+  PosixClock real;
+};
+
+// The real wait for the caller's bytes, counted.
+class CountingWait : public InputWait {
+ public:
+  explicit CountingWait(PosixLine* line) : real({[line] { return line->input_fd(); }}) {}
   void WaitForInput(int timeout_ms) override {
     ++waits;
     real.WaitForInput(timeout_ms);
   }
 
-  PosixClock real;
+  PosixInputWait real;
   int waits = 0;
 };
 
 struct KeyInputLineTest : ::testing::Test {
   // A caller at 2400 bps on `ends`, with the layer open.
   void Open(LineEnds& ends) {
-    line = std::make_unique<PosixLine>(ends.door_in, ends.door_out, &clock.real);
+    io.reset();  // the layer reaches the line it had: it goes first
+    line = std::make_unique<PosixLine>(ends.door_in, ends.door_out);
+    input = std::make_unique<CountingWait>(line.get());
     Env env = host.env();
     env.clock = &clock;
+    env.input = input.get();
     env.line = line.get();
     io = std::make_unique<Layer>(env);
     DoorInit(*io);
@@ -49,8 +61,9 @@ struct KeyInputLineTest : ::testing::Test {
   }
 
   FakeHost host;  // the sysop's keyboard, files and speaker
-  CountingClock clock;
+  SkippingClock clock;
   std::unique_ptr<PosixLine> line;
+  std::unique_ptr<CountingWait> input;
   std::unique_ptr<Layer> io;
 };
 
@@ -81,7 +94,7 @@ TEST_F(KeyInputLineTest, TheWaitSleepsUntilTheCallerTypes) {
   EXPECT_GE(clock.MonotonicMs() - start, 250);
   // One wait, or one more where a whole second of the guards' clock passed:
   // the loop never spins while nothing comes.
-  EXPECT_LE(clock.waits, 3);
+  EXPECT_LE(input->waits, 3);
 }
 
 TEST_F(KeyInputLineTest, ACallerHangingUpEndsTheWaitAsALostCarrier) {
@@ -89,7 +102,7 @@ TEST_F(KeyInputLineTest, ACallerHangingUpEndsTheWaitAsALostCarrier) {
     LineEnds ends(kind);
     SCOPED_TRACE(ends.name);
     Open(ends);
-    clock.waits = 0;
+    input->waits = 0;
     std::thread caller([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
       ends.Close(ends.caller_write);
@@ -103,7 +116,7 @@ TEST_F(KeyInputLineTest, ACallerHangingUpEndsTheWaitAsALostCarrier) {
     caller.join();
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(io->state.Running);
-    EXPECT_LE(clock.waits, 3);
+    EXPECT_LE(input->waits, 3);
     io.reset();
     line.reset();
   }

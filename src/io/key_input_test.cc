@@ -4,7 +4,10 @@
 
 #include <vector>
 
+#include "io/ansi_detect.h"
+#include "io/console_output.h"
 #include "io/open_link.h"
+#include "io/program_end.h"
 #include "testing/test_run.h"
 
 namespace zorpy {
@@ -87,6 +90,33 @@ TEST_F(KeyInputTest, PollKeyMakesOnePassAndClearsTheIdleCount) {
   EXPECT_EQ(PollKey(io), 'a');
 }
 
+TEST(KeyInputModesTest, ARunEndedInsideOneCallLeavesEverySettingAsItWas) {
+  struct Case {
+    const char* what;
+    void (*call)(Layer&);
+    bool ends_the_run;
+  } cases[] = {
+      {"a poll", [](Layer& io) { PollKey(io); }, true},
+      {"the wait for the terminal's answer", [](Layer& io) { DetectAnsi(io); }, true},
+      {"output to the caller alone", [](Layer& io) { OutRemote(io, "x", 1); }, false},
+  };
+  for (const Case& c : cases) {
+    TestRun run;
+    run.OpenForCaller(kPlain);
+    run.host.line.DropCarrierAt(run.host.clock.now_ms());
+    bool ended = false;
+    try {
+      c.call(run.io);
+    } catch (const ProgramEnd&) {
+      ended = true;
+    }
+    EXPECT_EQ(ended, c.ends_the_run) << c.what;
+    EXPECT_TRUE(run.io.settings.WaitForKey) << c.what;
+    EXPECT_TRUE(run.io.settings.TimeSlicing) << c.what;
+    EXPECT_TRUE(run.io.settings.LocalEcho) << c.what;
+  }
+}
+
 TEST_F(KeyInputTest, PurgeDropsWhatWasTypedAheadOnBothSides) {
   Open(2400);
   host.console.Type("abc");
@@ -122,15 +152,12 @@ TEST_F(KeyInputTest, AUtf8CallersCharacterIsOneKeyAndABreakInItLosesNoKey) {
       {"code page 437: bytes are keys", CallerCharset::kCp437, "\xc3\xa9", {0xc3, 0xa9}},
   };
   for (const Case& c : cases) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.BaudRate = 2400;
-    layer.info.TimeLeft = 3600;
-    OpenLink(layer, 0);
-    layer.settings.Charset = c.charset;
-    other.line.Send(c.bytes);
+    TestRun run;
+    run.OpenForCaller(kPlain);
+    run.io.settings.Charset = c.charset;
+    run.host.line.Send(c.bytes);
     std::vector<uint8_t> keys;
-    while (KeyWaiting(layer)) keys.push_back(GetKey(layer));
+    while (KeyWaiting(run.io)) keys.push_back(GetKey(run.io));
     EXPECT_EQ(keys, c.keys) << c.what;
   }
 }

@@ -2,14 +2,8 @@
 
 namespace zorpy {
 
-void WriteOutToCaller(Layer& io) {
-  // Nothing more goes to a caller whose carrier is gone.
-  if (io.Remote() && io.state.LayerReady && io.state.Running)
-    io.env.line->WriteOut();
-}
-
 void PrepareToWait(Layer& io) {
-  WriteOutToCaller(io);
+  io.line.WriteOut();
   io.screen.CatchUp();  // what the caller has been sent, drawn for the sysop
   for (; io.bells_sounded < io.screen.bells(); ++io.bells_sounded)
     io.env.console->Bell();
@@ -24,8 +18,13 @@ void Pause(Layer& io, int ms) {
   io.env.clock->Sleep(ms);
 }
 
-int32_t ElapsedClock(Layer& io) {
-  return static_cast<int32_t>(io.env.clock->MonotonicMs() / 1000);
+void AwaitInput(Layer& io, int timeout_ms) {
+  PrepareToWait(io);
+  io.env.input->WaitForInput(timeout_ms);
+}
+
+int32_t ElapsedClock(Clock& clock) {
+  return static_cast<int32_t>(clock.MonotonicMs() / 1000);
 }
 
 }  // namespace zorpy

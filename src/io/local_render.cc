@@ -307,16 +307,16 @@ void RenderAvatar(Layer& io, std::string_view text) {
   }
 }
 
-void OutCodedLine(Layer& io, std::string_view text, int lines, uint8_t emulation,
+void OutCodedLine(Layer& io, std::string_view text, int lines, To to, uint8_t emulation,
                   void (*render)(Layer&, std::string_view)) {
   if (!ReadyCheck(io)) return;
   if (io.info.Emulation != emulation) {
     io.state.LastError = kWrongEmulation;
     return;
   }
-  bool echo = io.settings.LocalEcho;
+  bool echo = ReachesSysop(io, to);
   if (echo) render(io, text);
-  OutRemote(io, text, lines);
+  if (to != To::kSysop) OutRemote(io, text, lines);
   if (echo) {
     for (int i = 0; i < lines; ++i) io.screen.Write("\r\n");
   }
@@ -353,16 +353,16 @@ Piece AvatarPieceAt(std::string_view line, size_t at) {
   }
 }
 
-void OutAnsiLine(Layer& io, std::string_view text, int lines) {
-  OutCodedLine(io, text, lines, kAnsi, RenderAnsi);
+void OutAnsiLine(Layer& io, std::string_view text, int lines, To to) {
+  OutCodedLine(io, text, lines, to, kAnsi, RenderAnsi);
 }
 
-void OutAvatarLine(Layer& io, std::string_view text, int lines) {
-  OutCodedLine(io, text, lines, kAvatar, RenderAvatar);
+void OutAvatarLine(Layer& io, std::string_view text, int lines, To to) {
+  OutCodedLine(io, text, lines, to, kAvatar, RenderAvatar);
 }
 
-void ApplySgr(Layer& io, uint8_t value, uint8_t* foreground, uint8_t* background) {
-  Sgr(io.state, value, foreground, background);
+void ApplySgr(DoorState& state, uint8_t value, uint8_t* foreground, uint8_t* background) {
+  Sgr(state, value, foreground, background);
 }
 
 bool SettleAnsiColours(Layer& io, std::string_view tail, bool whole) {

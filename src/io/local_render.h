@@ -9,23 +9,31 @@
 #include <cstdint>
 #include <string_view>
 
+#include "io/console_output.h"
 #include "io/layer.h"
 
 namespace zorpy {
 
 // In ANSI emulation: renders `text` on the local screen, sends it unchanged
-// to the caller, then `lines` line ends on both screens. In any other
-// emulation LastError 10 and nothing is written.
-void OutAnsiLine(Layer& io, std::string_view text, int lines);
+// to the caller, then `lines` line ends, on the screens `to` names. In any
+// other emulation LastError 10 and nothing is written.
+void OutAnsiLine(Layer& io, std::string_view text, int lines, To to);
 // The same for AVATAR codes in AVATAR emulation.
-void OutAvatarLine(Layer& io, std::string_view text, int lines);
+void OutAvatarLine(Layer& io, std::string_view text, int lines, To to);
+// The two to both screens.
+inline void OutAnsiLine(Layer& io, std::string_view text, int lines) {
+  OutAnsiLine(io, text, lines, To::kBoth);
+}
+inline void OutAvatarLine(Layer& io, std::string_view text, int lines) {
+  OutAvatarLine(io, text, lines, To::kBoth);
+}
 
 // A line of the door's own ANSI screens: OutAnsiLine with one line end.
 inline void SayCodedLine(Layer& io, std::string_view text) { OutAnsiLine(io, text, 1); }
 
 // One ANSI colour parameter: changes the foreground and background being
 // built (PC colours 0-7) and BoldOn / BlinkOn.
-void ApplySgr(Layer& io, uint8_t value, uint8_t* foreground, uint8_t* background);
+void ApplySgr(DoorState& state, uint8_t value, uint8_t* foreground, uint8_t* background);
 
 // Brings BoldOn, BlinkOn and the local attribute to where rendering ANSI
 // text that ends in `tail` would leave them, without drawing anything: the

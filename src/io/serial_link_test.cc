@@ -57,7 +57,7 @@ TEST_F(SerialLinkTest, ALineThatDoesNotAnswerLeavesLastError2AndTheDoorGoesOn) {
   ASSERT_FALSE(host.console.screens.empty());
   EXPECT_EQ(PaintedStatusRows().front(),
             PadRight(" Initializing Fossil Communications Driver... ", 80));
-  EXPECT_TRUE(io.Remote());
+  EXPECT_TRUE(io.line.OnLine());
   Say(io, "still sent");
   EXPECT_EQ(host.line.sent, "still sent");
 }
@@ -95,21 +95,21 @@ TEST_F(SerialLinkTest, ThePortOperationsReachTheLine) {
   int write_outs = host.line.write_outs;
   FlushOutput(io);
   EXPECT_GT(host.line.write_outs, write_outs) << "written out before the drain";
-  SetDtr(io, false);
-  SetDtr(io, true);
+  io.line.SetDtr(false);
+  io.line.SetDtr(true);
   EXPECT_EQ(host.line.events,
             (std::vector<std::string>{"init", "drain", "dtr 0", "dtr 1"}));
 }
 
 TEST_F(SerialLinkTest, LocalModeAndAClosedLinkNeverTouchTheLine) {
   // Before OpenLink, with a caller in the drop file.
-  SetDtr(io, false);
+  io.line.SetDtr(false);
   FlushOutput(io);
   EXPECT_EQ(io.state.LastError, kNotOpen);
 
   io.info.BaudRate = 0;
   OpenLink(io, 25);
-  SetDtr(io, false);
+  io.line.SetDtr(false);
   FlushOutput(io);
   Say(io, "local");
   EXPECT_TRUE(host.line.events.empty());

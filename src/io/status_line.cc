@@ -34,18 +34,18 @@ void SetWindowFor(Layer& io, int& row) {
 
 }  // namespace
 
-void PutScreenText(Layer& io, int column, int row, std::string_view text,
+void PutScreenText(LocalConsole& screen, int column, int row, std::string_view text,
                    uint8_t attribute) {
-  io.screen.PutCells(column, row, text, attribute);
+  screen.PutCells(column, row, text, attribute);
 }
 
 void DrawEmulationTag(Layer& io) {
   int row = io.settings.StatusRow;
   if (row == 0 || io.state.DrawnStatusRow != row) return;
   if (io.info.Emulation < std::size(kTerminalTags))
-    PutScreenText(io, 55, row, kTerminalTags[io.info.Emulation], io.settings.EmulationTagColor);
+    PutScreenText(io.screen, 55, row, kTerminalTags[io.info.Emulation], io.settings.EmulationTagColor);
   else
-    PutScreenText(io, 55, row, "    ", io.settings.StatusBarColor);
+    PutScreenText(io.screen, 55, row, "    ", io.settings.StatusBarColor);
 }
 
 void DrawStatusLine(Layer& io) {
@@ -58,23 +58,23 @@ void DrawStatusLine(Layer& io) {
   DoorSettings& s = io.settings;
   if (io.state.DrawnStatusRow != s.StatusRow) {
     if (io.state.DrawnStatusRow != 0)
-      PutScreenText(io, 1, io.state.DrawnStatusRow, kBlankRow, 7);
+      PutScreenText(io.screen, 1, io.state.DrawnStatusRow, kBlankRow, 7);
     io.state.DrawnStatusRow = s.StatusRow;
   }
   if (s.StatusRow == 0) return;
 
   int r = s.StatusRow;
-  PutScreenText(io, 1, r, kBlankRow, s.StatusBarColor);
-  PutScreenText(io, 2, r, Fit(io.info.CallerName, 21), s.NameColor);
-  PutScreenText(io, 61, r, "KP:      TL: ", s.StatusLabelColor);
+  PutScreenText(io.screen, 1, r, kBlankRow, s.StatusBarColor);
+  PutScreenText(io.screen, 2, r, Fit(io.info.CallerName, 21), s.NameColor);
+  PutScreenText(io.screen, 61, r, "KP:      TL: ", s.StatusLabelColor);
   if (io.state.Multitasker < std::size(kSystemTags))
-    PutScreenText(io, 44, r, kSystemTags[io.state.Multitasker], s.SystemTagColor);
+    PutScreenText(io.screen, 44, r, kSystemTags[io.state.Multitasker], s.SystemTagColor);
   DrawEmulationTag(io);
-  if (io.info.BaudRate == 0) {
-    PutScreenText(io, 49, r, "Local", s.RateColor);
+  if (!io.line.OnLine()) {
+    PutScreenText(io.screen, 49, r, "Local", s.RateColor);
   } else {
     std::string rate = DecimalText(io.info.BaudRate);
-    PutScreenText(io, 54 - static_cast<int>(rate.size()), r, rate, s.RateColor);
+    PutScreenText(io.screen, 54 - static_cast<int>(rate.size()), r, rate, s.RateColor);
   }
   screen.SetCursor(placed_column, placed_row);
 }

@@ -14,7 +14,7 @@ namespace zorpy {
 // Writes the characters with `attribute` from the cell at column and row,
 // running on past column 80; the cursor and window are untouched. Row 0
 // writes nothing.
-void PutScreenText(Layer& io, int column, int row, std::string_view text,
+void PutScreenText(LocalConsole& screen, int column, int row, std::string_view text,
                    uint8_t attribute);
 
 // Sets the text window for StatusRow, notes DrawnStatusRow and draws the

@@ -1,6 +1,7 @@
-// Virtual time for tests: pauses and waits advance the clock at once, so a
-// visit of minutes runs in milliseconds. Fake inputs register when they next
-// have something to read, so a wait ends as soon as a scripted key is due.
+// Virtual time for tests, and the wait for input on it: pauses and waits
+// advance the clock at once, so a visit of minutes runs in milliseconds.
+// Fake inputs register when they next have something to read, so a wait
+// ends as soon as a scripted key is due.
 #ifndef ZORPY_TESTING_FAKE_CLOCK_H_
 #define ZORPY_TESTING_FAKE_CLOCK_H_
 
@@ -10,10 +11,11 @@
 #include <vector>
 
 #include "host/clock.h"
+#include "host/input_wait.h"
 
 namespace zorpy {
 
-class FakeClock : public Clock {
+class FakeClock : public Clock, public InputWait {
  public:
   explicit FakeClock(LocalTime start = {2026, 12, 22, 21, 15, 0});
 

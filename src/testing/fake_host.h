@@ -29,7 +29,7 @@ struct FakeHost {
   PosixFiles disk{dir.path()};
   FaultyFiles files{&disk};
 
-  Env env() { return Env{&clock, &files, &line, &console, &speaker, &system_log}; }
+  Env env() { return Env{&clock, &files, &line, &console, &speaker, &system_log, &clock}; }
 };
 
 }  // namespace zorpy

@@ -11,6 +11,7 @@
 
 #include "host/posix_clock.h"
 #include "host/posix_files.h"
+#include "host/posix_input_wait.h"
 #include "tool/report_console.h"
 #include "tool/wall_commands.h"
 #include "tool/wall_tool_args.h"
@@ -35,7 +36,8 @@ int main(int argc, char** argv) {
   PosixClock clock;
   PosixFiles files(command.wall_dir);
   ReportConsole console(std::cerr);
-  Env env{&clock, &files, nullptr, &console, nullptr};
+  PosixInputWait input({});  // no keys: a wait is a pause
+  Env env{&clock, &files, nullptr, &console, nullptr, nullptr, &input};
   bool colours = !command.plain && isatty(1) == 1;
   std::string out;
   int code = RunWallCommand(env, command, colours, &out);

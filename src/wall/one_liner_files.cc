@@ -397,8 +397,7 @@ std::string AscFileBytes(const OneLinerEntry& entry) {
          std::string(25, ' ') + "Press [EnTEr] to Continue:" + "\x01";
 }
 
-void FinishCutShortSaves(Layer& io) {
-  Files& files = *io.env.files;
+void FinishCutShortSaves(Files& files) {
   std::string dat_path;
   if (files.Resolve(kDatName, &dat_path) != 0) return;
   std::string lock_path = LockPathBeside(dat_path);

@@ -64,7 +64,7 @@ void ClearOneLiner(Layer& io);
 // At start-up, before the wall is read: finishes a save that was cut short
 // (killed) between its renames, so that the three files are one save's. It
 // does nothing when another door holds the lock, whose save then does it.
-void FinishCutShortSaves(Layer& io);
+void FinishCutShortSaves(Files& files);
 
 }  // namespace zorpy
 

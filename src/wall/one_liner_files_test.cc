@@ -14,6 +14,7 @@
 
 #include "door/activity_log.h"
 #include "host/posix_clock.h"
+#include "host/posix_input_wait.h"
 #include "io/program_end.h"
 #include "testing/fake_wall_log.h"
 #include "testing/test_run.h"
@@ -346,7 +347,7 @@ TEST_F(SaveTest, AHeldLockIsWaitedForTenSecondsAtMostThenFailsWith5) {
     {
       Layer layer(other.env());
       layer.info.TimeLeft = c.time_left;
-      layer.state.LastClock = ElapsedClock(layer);
+      layer.state.LastClock = ElapsedClock(*layer.env.clock);
       FakeWallLog other_log(layer);
       try {
         SaveOneLiner(layer, other_log, Entry("Joe Bloggs", "Never", E + "[0m", false));
@@ -402,12 +403,8 @@ TEST(CutShortSaveTest, ASaveKilledBetweenItsRenamesIsFinishedByAnotherNodesStart
   EXPECT_EQ(dir.Read("wall/ZORPY1.ANS"), AnsFileBytes(next));
   EXPECT_EQ(dir.Read("wall/ZORPY1.DAT"), DatFileBytes(previous)) << "not renamed yet";
 
-  FakeHost host;
   PosixFiles files(dir.path() + "/node2");
-  Env env = host.env();
-  env.files = &files;
-  Layer layer(env);
-  FinishCutShortSaves(layer);
+  FinishCutShortSaves(files);
   EXPECT_EQ(FilesIn(dir, "wall/"), FilesOf(next));
   EXPECT_EQ(dir.Read("wall/ZORPY1.LCK"), "");
 }
@@ -438,12 +435,8 @@ TEST(CutShortSaveTest, AClearKilledBetweenItsRemovalsIsFinishedByTheNextStart) {
   EXPECT_FALSE(dir.Exists("ZORPY1.ANS"));
   EXPECT_TRUE(dir.Exists("ZORPY1.ASC")) << "not removed yet";
 
-  FakeHost host;
   PosixFiles files(dir.path());
-  Env env = host.env();
-  env.files = &files;
-  Layer layer(env);
-  FinishCutShortSaves(layer);
+  FinishCutShortSaves(files);
   for (const char* name : {"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT"})
     EXPECT_FALSE(dir.Exists(name)) << name;
   EXPECT_EQ(dir.Read("ZORPY1.LCK"), "");
@@ -462,17 +455,18 @@ TEST_F(SaveTest, AFailedFirstSaveLeavesNoOneLinerAtAll) {
 // last rename, so the log pairs its lines and the files are the last pair's.
 // The fake clock's date and time with real waits, for doors in processes
 // of their own that wait for each other.
-class RealWaits : public Clock {
+class RealWaits : public Clock, public InputWait {
  public:
   explicit RealWaits(FakeClock* date) : date_(date) {}
   LocalTime Now() override { return date_->Now(); }
   int64_t MonotonicMs() override { return real_.MonotonicMs(); }
   void Sleep(int ms) override { real_.Sleep(ms); }
-  void WaitForInput(int timeout_ms) override { real_.WaitForInput(timeout_ms); }
+  void WaitForInput(int timeout_ms) override { real_wait_.WaitForInput(timeout_ms); }
 
  private:
   FakeClock* date_;
   PosixClock real_;
+  PosixInputWait real_wait_{{}};
 };
 
 TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
@@ -504,9 +498,9 @@ TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
         PosixFiles files(dir.path());
         // The nodes wait for each other's locks in real time.
         RealWaits waits(&clock);
-        Layer layer(Env{&waits, &files, &line, &console, &speaker});
+        Layer layer(Env{&waits, &files, &line, &console, &speaker, nullptr, &waits});
         layer.info.TimeLeft = 3600;
-        layer.state.LastClock = ElapsedClock(layer);
+        layer.state.LastClock = ElapsedClock(*layer.env.clock);
         ActivityLog node_log(layer);
         try {
           node_log.Open();
