@@ -86,11 +86,8 @@ bool DetectUtf8(Layer& io) {
   bool answered = AwaitAnswer(io, [&](const DecodedKey& got) {
     if (got.kind == DecodedKey::Kind::kKey) return report.Take(got.byte);
     if (got.introducer != '[' || got.byte != 'R') return false;
-    report.Take(kEsc);
-    report.Take('[');
-    bool whole = false;
-    for (char c : got.parameters) whole = report.Take(static_cast<uint8_t>(c));
-    return whole || report.Take('R');
+    for (uint8_t byte : "\x1b[" + got.parameters) report.Take(byte);
+    return report.Take('R');
   });
   OutRemote(io, "\r\x1b[K", 0);
   return answered && report.column() == 2;

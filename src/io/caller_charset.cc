@@ -18,28 +18,14 @@ struct Utf8Forms {
   std::array<uint8_t, 256> length{};
 };
 
-int EncodeUtf8(char32_t c, char* out) {
-  if (c < 0x80) {
-    out[0] = static_cast<char>(c);
-    return 1;
-  }
-  if (c < 0x800) {
-    out[0] = static_cast<char>(0xc0 | c >> 6);
-    out[1] = static_cast<char>(0x80 | (c & 0x3f));
-    return 2;
-  }
-  // The code page's glyphs all lie in the Basic Multilingual Plane.
-  out[0] = static_cast<char>(0xe0 | c >> 12);
-  out[1] = static_cast<char>(0x80 | (c >> 6 & 0x3f));
-  out[2] = static_cast<char>(0x80 | (c & 0x3f));
-  return 3;
-}
-
 Utf8Forms MakeForms() {
   Utf8Forms forms;
   for (int byte = 0; byte < 256; ++byte) {
     char32_t c = byte < 128 ? static_cast<char32_t>(byte) : Cp437Glyph(static_cast<uint8_t>(byte));
-    forms.length[byte] = static_cast<uint8_t>(EncodeUtf8(c, forms.bytes[byte].data()));
+    std::string form;
+    AppendUtf8(form, c);
+    form.copy(forms.bytes[byte].data(), form.size());
+    forms.length[byte] = static_cast<uint8_t>(form.size());
   }
   return forms;
 }

@@ -40,25 +40,6 @@ bool Blank(const Cell& cell) {
 
 }  // namespace
 
-void AppendUtf8(char32_t c, std::string* out) {
-  auto put = [out](uint32_t byte) { out->push_back(static_cast<char>(byte)); };
-  if (c < 0x80) {
-    put(c);
-  } else if (c < 0x800) {
-    put(0xc0 | (c >> 6));
-    put(0x80 | (c & 0x3f));
-  } else if (c < 0x10000) {
-    put(0xe0 | (c >> 12));
-    put(0x80 | ((c >> 6) & 0x3f));
-    put(0x80 | (c & 0x3f));
-  } else {
-    put(0xf0 | (c >> 18));
-    put(0x80 | ((c >> 12) & 0x3f));
-    put(0x80 | ((c >> 6) & 0x3f));
-    put(0x80 | (c & 0x3f));
-  }
-}
-
 std::string Cp437LineText(std::string_view line) {
   std::u32string shown;
   for (char byte : line) {
@@ -69,7 +50,7 @@ std::string Cp437LineText(std::string_view line) {
     }
   }
   std::string text;
-  for (char32_t c : shown) AppendUtf8(c, &text);
+  for (char32_t c : shown) AppendUtf8(text, c);
   return text;
 }
 
@@ -92,7 +73,7 @@ std::string ScreenText(const LocalConsole& screen, bool colours) {
         attr = cell.attr;
         text += Sgr(cell.attr);
       }
-      AppendUtf8(Glyph(cell), &text);
+      AppendUtf8(text, Glyph(cell));
     }
     if (colours) text += "\x1b[0m";
     text += "\n";

@@ -11,9 +11,6 @@
 
 namespace zorpy {
 
-// Appends the UTF-8 encoding of `character`.
-void AppendUtf8(char32_t character, std::string* out);
-
 // A line of CP437 text as a terminal shows it: each byte as its glyph, and a
 // BS taking back the character before it, as it does on the door's screens.
 std::string Cp437LineText(std::string_view line);
