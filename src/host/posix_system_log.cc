@@ -1,9 +1,9 @@
 #include "host/posix_system_log.h"
 
 #include <syslog.h>
+#include <unistd.h>
 
-#include <filesystem>
-#include <system_error>
+#include <cstdlib>
 
 namespace zorpy {
 
@@ -16,9 +16,10 @@ std::string SystemLogMessage(std::string_view node_directory, std::string_view l
 }
 
 PosixSystemLog::PosixSystemLog() {
-  std::error_code error;
-  std::filesystem::path here = std::filesystem::current_path(error);
-  node_directory_ = error ? std::string("unknown") : here.string();
+  // getcwd rather than std::filesystem, whose code every start would page in.
+  char* here = getcwd(nullptr, 0);
+  node_directory_ = here ? here : "unknown";
+  std::free(here);
   // The connection is made at the first report, if there ever is one.
   openlog("zorpy", LOG_PID, LOG_USER);
 }
