@@ -12,6 +12,7 @@
 #include "io/program_end.h"
 #include "io/status_line.h"
 #include "io/text.h"
+#include "io/wait.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {

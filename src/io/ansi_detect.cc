@@ -5,7 +5,8 @@
 #include "io/char_codes.h"
 #include "io/console_output.h"
 #include "io/key_input.h"
-#include "io/open_link.h"
+#include "io/ready_check.h"
+#include "io/wait.h"
 
 namespace zorpy {
 

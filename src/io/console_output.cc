@@ -3,7 +3,7 @@
 #include <string>
 
 #include "io/char_codes.h"
-#include "io/open_link.h"
+#include "io/ready_check.h"
 #include "io/text.h"
 
 namespace zorpy {

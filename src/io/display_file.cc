@@ -11,7 +11,7 @@
 #include "io/console_output.h"
 #include "io/file_failure.h"
 #include "io/local_render.h"
-#include "io/open_link.h"
+#include "io/ready_check.h"
 #include "io/text.h"
 
 namespace zorpy {

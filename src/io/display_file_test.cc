@@ -12,6 +12,7 @@
 #include "io/local_render.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
+#include "io/wait.h"
 #include "testing/fake_host.h"
 #include "testing/test_run.h"
 

@@ -22,10 +22,4 @@ void DoorInit(Layer& io) {
   }
 }
 
-void TimeSlice(Layer& io) {
-  PrepareToWait(io);
-  int64_t now = io.env.clock->MonotonicMs();
-  io.env.input->WaitForInput(static_cast<int>(1000 - now % 1000));
-}
-
 }  // namespace zorpy

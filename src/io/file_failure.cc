@@ -5,6 +5,7 @@
 
 #include "io/program_end.h"
 #include "io/text.h"
+#include "io/wait.h"
 
 namespace zorpy {
 

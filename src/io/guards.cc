@@ -6,6 +6,7 @@
 #include "io/door_exit.h"
 #include "io/status_line.h"
 #include "io/text.h"
+#include "io/wait.h"
 
 namespace zorpy {
 

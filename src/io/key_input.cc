@@ -3,7 +3,8 @@
 #include "io/caller_charset.h"
 #include "io/door_init.h"
 #include "io/guards.h"
-#include "io/open_link.h"
+#include "io/ready_check.h"
+#include "io/wait.h"
 
 namespace zorpy {
 

@@ -30,17 +30,6 @@ struct Layer {
   uint64_t painted_version = ~uint64_t{0};  // the screen as last painted
 };
 
-// Shows the local screen on the sysop's terminal and writes out the caller's
-// queued bytes; done before every wait.
-void PrepareToWait(Layer& io);
-
-// Pauses for `ms` milliseconds after PrepareToWait.
-void Pause(Layer& io, int ms);
-
-// Waits after PrepareToWait until an input may be ready, for `timeout_ms`
-// at most.
-void AwaitInput(Layer& io, int timeout_ms);
-
 // Whole seconds of the monotonic clock, which the guards count time in.
 int32_t ElapsedClock(Clock& clock);
 

@@ -5,7 +5,7 @@
 
 #include "io/char_codes.h"
 #include "io/console_output.h"
-#include "io/open_link.h"
+#include "io/ready_check.h"
 #include "io/text.h"
 
 namespace zorpy {

@@ -5,6 +5,7 @@
 #include "io/guards.h"
 #include "io/status_line.h"
 #include "io/text.h"
+#include "io/wait.h"
 
 namespace zorpy {
 
@@ -53,16 +54,6 @@ void OpenLink(Layer& io, uint8_t status_row) {
   io.state.LastClock = ElapsedClock(*io.env.clock);
   io.state.IdleSeconds = 0;
   DrawStatusLine(io);
-}
-
-bool ReadyCheck(Layer& io) {
-  if (!io.state.LayerReady) {
-    io.state.LastError = kNotOpen;
-    return false;
-  }
-  if (io.settings.StatusRow != io.state.DrawnStatusRow) DrawStatusLine(io);
-  io.state.LastError = kOk;
-  return true;
 }
 
 }  // namespace zorpy

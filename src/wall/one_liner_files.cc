@@ -10,6 +10,7 @@
 #include "io/file_failure.h"
 #include "io/guards.h"
 #include "io/text.h"
+#include "io/wait.h"
 
 namespace zorpy {
 
