@@ -11,8 +11,10 @@ namespace zorpy {
 
 int RunDoor(const Env& env, CallerCharset charset = CallerCharset::kCp437);
 
-// The first steps of a run, up to the title screen; exposed for tests.
-void StartDoor(Door& door);
+// The first steps of a run, up to the title screen; exposed for tests. They
+// settle the run's configuration in `config`, whose const view the door's
+// layer holds.
+void StartDoor(Door& door, RunConfig& config);
 
 }  // namespace zorpy
 

@@ -16,10 +16,10 @@ constexpr std::string_view kPrompt = "[Press Any Key to Continue]: ";
 struct TitleTest : ::testing::Test, TestRun {
   // A caller on the line, after the mode banner on row 1.
   void Open(uint8_t emulation, int32_t rate = 2400) {
-    io.info.Emulation = emulation;
-    io.info.BaudRate = rate;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 25);
+    config.info.Emulation = emulation;
+    config.info.BaudRate = rate;
+    config.info.TimeLeft = 3600;
+    OpenLink(io, config, 25);
     SayLine(io, "ANSi NOT Detected!");
     host.line.sent.clear();
   }
@@ -111,12 +111,11 @@ TEST_F(TitleTest, ThePlainTitleFollowsTheBannerWithTheSameLetters) {
   EXPECT_EQ(door.LastKey, 'b');
 
   // The large letters are the ANSI title's, character for character.
-  FakeHost ansi_host;
-  Layer ansi(ansi_host.env());
-  Door ansi_door(ansi);
-  ansi.info.Emulation = kAnsi;
-  ansi.info.TimeLeft = 3600;
-  OpenLink(ansi, 25);
+  TestRun ansi_run;
+  FakeHost& ansi_host = ansi_run.host;
+  Layer& ansi = ansi_run.io;
+  Door& ansi_door = ansi_run.door;
+  ansi_run.Open({.emulation = kAnsi, .rate = 0});
   ansi_host.console.TypeAt(1000, "b");
   TitleScreen(ansi_door);
   for (int row = 5; row <= 16; ++row) EXPECT_EQ(ansi.screen.RowText(row), Row(row)) << row;

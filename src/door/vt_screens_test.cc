@@ -12,6 +12,7 @@
 #include "io/local_render.h"
 #include "io/open_link.h"
 #include "testing/fake_host.h"
+#include "testing/test_run.h"
 #include "testing/test_screen.h"
 #include "wall/one_liner_files.h"
 
@@ -102,11 +103,10 @@ TEST(VtScreensTest, EveryScreenOfAnAnsiVisitLooksTheSameOnAVtTerminal) {
   ASSERT_NE(sent.find("Hello, VT terminals"), std::string::npos) << "the whole visit ran";
 
   // The door's own reading, on a screen without a status line.
-  FakeHost other;
-  Layer reading(other.env());
-  DoorInit(reading);
-  reading.info.Emulation = kAnsi;
-  OpenLink(reading, 0);
+  TestRun other;
+  Layer& reading = other.io;
+  DoorInit(reading, other.config);
+  other.Open({.emulation = kAnsi, .rate = 0, .status_row = 0, .time_left = 0});
   TestScreen vt;
   size_t done = 0;
   int compared = 0;

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/records.h"
+#include "io/run_config.h"
 
 namespace zorpy {
 

@@ -12,7 +12,8 @@
 #include <utility>
 
 #include "host/line.h"
-#include "io/records.h"
+#include "io/run_config.h"
+#include "io/run_state.h"
 
 namespace zorpy {
 

@@ -11,9 +11,9 @@ namespace {
 // A remote caller with the status line off, so that the screen is whole.
 struct OutputTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation, int32_t rate = 2400) {
-    io.info.Emulation = emulation;
-    io.info.BaudRate = rate;
-    OpenLink(io, 0);
+    config.info.Emulation = emulation;
+    config.info.BaudRate = rate;
+    OpenLink(io, config, 0);
     host.line.sent.clear();
   }
   std::string Sent() {
@@ -81,7 +81,7 @@ TEST_F(OutputTest, PlainEmulationIgnoresColourAndPlaces) {
   EXPECT_EQ(io.screen.attribute, 7);
   EXPECT_EQ(io.screen.CursorColumn(), 5);
 
-  io.settings.PlainIgnoresColour = false;
+  config.settings.PlainIgnoresColour = false;
   SetColor(io, 14);
   EXPECT_EQ(io.screen.attribute, 14);
   EXPECT_EQ(Sent(), "");
@@ -190,16 +190,17 @@ TEST_F(OutputTest, TheBellRingsLocallyOnlyWithoutACaller) {
   EXPECT_EQ(io.screen.bells(), 0);
   EXPECT_EQ(io.screen.RowText(1).substr(0, 2), "ab");
 
-  Layer local(host.env());
-  OpenLink(local, 0);
+  TestRun local_run;
+  Layer& local = local_run.io;
+  local_run.Open({.rate = 0, .status_row = 0, .time_left = 0});
   Say(local, "a\ab");
   EXPECT_EQ(local.screen.bells(), 1);
-  EXPECT_EQ(Sent(), "");  // nothing goes down the line in local mode
+  EXPECT_EQ(local_run.host.line.sent, "");  // nothing goes down the line in local mode
 }
 
 TEST_F(OutputTest, NothingHappensBeforeTheLinkIsOpen) {
-  io.info.BaudRate = 2400;
-  io.info.Emulation = kAnsi;
+  config.info.BaudRate = 2400;
+  config.info.Emulation = kAnsi;
   Say(io, "hello");
   SetColor(io, 14);
   ClearScreen(io);
@@ -213,13 +214,13 @@ TEST_F(OutputTest, NothingHappensBeforeTheLinkIsOpen) {
 
 TEST_F(OutputTest, AUtf8CallerGetsTheGlyphsAsUtf8WhileTheSysopsScreenKeepsTheBytes) {
   Open(kAnsi);
-  io.settings.Charset = CallerCharset::kUtf8;
+  config.settings.Charset = CallerCharset::kUtf8;
   SetColor(io, 14);
   OutLine(io, "\xc9\xcd\xbb \x82", 1);
   EXPECT_EQ(Sent(), "\x1b[1;33;40m\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 \xc3\xa9\r\n");
   EXPECT_EQ(io.screen.RowText(1).substr(0, 5), "\xc9\xcd\xbb \x82");
 
-  io.settings.Charset = CallerCharset::kCp437;
+  config.settings.Charset = CallerCharset::kCp437;
   OutText(io, "\xc9\x82");
   EXPECT_EQ(Sent(), "\xc9\x82");
 }

@@ -294,7 +294,7 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
   // meantime by another node's save is never cut at the old one's size.
   int64_t size = 0;
   if (int error = file.Size(&size)) FailFileOperation(io, file_name, FileOp::kRead, error);
-  DoorSettings& settings = io.settings;
+  const DoorSettings& settings = io.settings;
   bool codes_shown = mode == kPlain || mode == io.info.Emulation;
   if (io.line.Live() && settings.RemoteOutput && !settings.LineFilter && codes_shown) {
     // The caller gets the whole file first, as read, and the sysop's screen

@@ -23,11 +23,11 @@ namespace {
 // lines the door writes are caught through LineFilter.
 struct DisplayFileTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation) {
-    io.info.Emulation = emulation;
-    io.info.BaudRate = 2400;
-    OpenLink(io, 0);
+    config.info.Emulation = emulation;
+    config.info.BaudRate = 2400;
+    OpenLink(io, config, 0);
     host.line.sent.clear();
-    io.settings.LineFilter = [this](std::string line) {
+    config.settings.LineFilter = [this](std::string line) {
       lines.push_back(line);
       return line;
     };
@@ -67,11 +67,12 @@ TEST_F(DisplayFileTest, EachEmulationFallsBackToPlainerVersions) {
       {3, {".ANS", ".AVT", ".ASC", ".MSG"}, "", ""},
   };
   for (const Case& c : cases) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.Emulation = c.emulation;
-    layer.info.BaudRate = 2400;
-    OpenLink(layer, 0);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.Emulation = c.emulation;
+    layer_run.config.info.BaudRate = 2400;
+    OpenLink(layer, layer_run.config, 0);
     other.line.sent.clear();
     for (std::string_view extension : c.present) {
       std::string_view bytes = extension == ".ANS"   ? ans
@@ -165,14 +166,15 @@ TEST_F(DisplayFileTest, ALongCodedLineIsSplitBeforeACodeAndNeverInsideOne) {
        {253, 3}},
   };
   for (const Case& c : cases) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.Emulation = c.emulation;
-    layer.info.BaudRate = 2400;
-    OpenLink(layer, 0);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.Emulation = c.emulation;
+    layer_run.config.info.BaudRate = 2400;
+    OpenLink(layer, layer_run.config, 0);
     other.line.sent.clear();
     std::vector<std::string> written;
-    layer.settings.LineFilter = [&](std::string line) {
+    layer_run.config.settings.LineFilter = [&](std::string line) {
       written.push_back(line);
       return line;
     };
@@ -231,14 +233,15 @@ TEST_F(DisplayFileTest, AFileThatShrinksOrGrowsWhileShownStopsAtItsEnd) {
   std::string file;
   while (file.size() < 300 * 1024) file += line;
   for (bool shrink : {true, false}) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.BaudRate = 2400;
-    OpenLink(layer, 0);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.BaudRate = 2400;
+    OpenLink(layer, layer_run.config, 0);
     other.line.sent.clear();
     other.dir.Write("ZORPY1.ASC", file);
     bool changed = false;
-    layer.settings.LineFilter = [&](std::string text) {
+    layer_run.config.settings.LineFilter = [&](std::string text) {
       if (!changed) other.dir.Write("ZORPY1.ASC", shrink ? "" : file + file);
       changed = true;
       return text;
@@ -278,11 +281,12 @@ TEST_F(DisplayFileTest, AFileChangedOnceFoundIsShownAsItWasOrCutShortNeverHalfMi
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.Emulation = kAnsi;
-    layer.info.BaudRate = 2400;
-    OpenLink(layer, 25);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.Emulation = kAnsi;
+    layer_run.config.info.BaudRate = 2400;
+    OpenLink(layer, layer_run.config, 25);
     other.line.sent.clear();
     other.dir.Write("ZORPY1.ANS", before);
     other.files.Before(test.when, "ZORPY1.ANS", [&] { test.change(other.dir); });
@@ -320,11 +324,12 @@ TEST_F(DisplayFileTest, AnyBytesAtAllAreShownWithoutReadingPastALine) {
   std::string file;
   for (int i = 0; i < 512 * 1024; ++i) file += alphabet[random() % (sizeof alphabet - 1)];
   for (uint8_t emulation : {kAnsi, kAvatar}) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.Emulation = emulation;
-    layer.info.BaudRate = 2400;
-    OpenLink(layer, 25);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.Emulation = emulation;
+    layer_run.config.info.BaudRate = 2400;
+    OpenLink(layer, layer_run.config, 25);
     other.line.sent.clear();
     other.dir.Write("NOISE.TXT", file);
     ShowOneFile(layer, "NOISE.TXT", emulation);
@@ -349,20 +354,16 @@ TEST(DisplayFileOrderTest, TheCallerFirstAndTheScreenAfterEndAsBothTogether) {
     file += row % 3 ? "\r\n" : "\n\r";
   }
   file += "\x1b[0;5;44mlast line, no line end\a";
-  struct Run {
-    FakeHost host;
-    Layer io{host.env()};
-  };
-  Run together, apart;
-  for (Run* run : {&together, &apart}) {
-    run->io.info.Emulation = kAnsi;
-    run->io.info.BaudRate = 2400;
-    OpenLink(run->io, 25);
+  TestRun together, apart;
+  for (TestRun* run : {&together, &apart}) {
+    run->config.info.Emulation = kAnsi;
+    run->config.info.BaudRate = 2400;
+    OpenLink(run->io, run->config, 25);
     run->host.line.sent.clear();
     run->host.dir.Write("ART.ANS", file);
   }
-  together.io.settings.LineFilter = [](std::string line) { return line; };
-  for (Run* run : {&together, &apart}) ShowOneFile(run->io, "ART.ANS", kAnsi);
+  together.config.settings.LineFilter = [](std::string line) { return line; };
+  for (TestRun* run : {&together, &apart}) ShowOneFile(run->io, "ART.ANS", kAnsi);
 
   EXPECT_EQ(apart.host.line.sent, together.host.line.sent);
   for (int row = 1; row <= 25; ++row) {
@@ -414,21 +415,17 @@ TEST(DisplayFileOrderTest, SentAsReadTheCallerGetsWhatTheLinesWouldGive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    struct Run {
-      FakeHost host;
-      Layer io{host.env()};
-    };
-    Run cut, as_read;
-    for (Run* run : {&cut, &as_read}) {
-      run->io.info.Emulation = c.mode == kPlain ? kAnsi : c.mode;
-      run->io.info.BaudRate = 2400;
-      OpenLink(run->io, 25);
+    TestRun cut, as_read;
+    for (TestRun* run : {&cut, &as_read}) {
+      run->config.info.Emulation = c.mode == kPlain ? kAnsi : c.mode;
+      run->config.info.BaudRate = 2400;
+      OpenLink(run->io, run->config, 25);
       run->host.line.sent.clear();
       run->host.line.transmits = 0;
       run->host.dir.Write("ART.ANS", c.file);
     }
-    cut.io.settings.LineFilter = [](std::string line) { return line; };
-    for (Run* run : {&cut, &as_read}) ShowOneFile(run->io, "ART.ANS", c.mode);
+    cut.config.settings.LineFilter = [](std::string line) { return line; };
+    for (TestRun* run : {&cut, &as_read}) ShowOneFile(run->io, "ART.ANS", c.mode);
     EXPECT_EQ(as_read.host.line.sent.size(), c.file.size());
     EXPECT_TRUE(as_read.host.line.sent == cut.host.line.sent);
     if (c.most_transmits > 0) {
@@ -464,16 +461,12 @@ TEST(DisplayFileOrderTest, UnseenTheScreenIsNotDrawnAndTheColoursEndAsDrawn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    struct Run {
-      FakeHost host;
-      Layer io{host.env()};
-    };
-    Run seen, unseen;
+    TestRun seen, unseen;
     unseen.host.console.visible = false;
-    for (Run* run : {&seen, &unseen}) {
-      run->io.info.Emulation = kAnsi;
-      run->io.info.BaudRate = 2400;
-      OpenLink(run->io, 0);
+    for (TestRun* run : {&seen, &unseen}) {
+      run->config.info.Emulation = kAnsi;
+      run->config.info.BaudRate = 2400;
+      OpenLink(run->io, run->config, 0);
       run->io.state.BlinkOn = true;  // from an earlier screen
       run->io.screen.attribute = 0x9E;
       run->host.line.sent.clear();
@@ -510,17 +503,13 @@ TEST(DisplayFileOrderTest, TheSysopsScreenIsDrawnAtTheWaitAsIfDrawnAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    struct Run {
-      FakeHost host;
-      Layer io{host.env()};
-    };
-    Run now, later;
-    now.io.settings.LineFilter = [](std::string line) { return line; };
-    for (Run* run : {&now, &later}) {
+    TestRun now, later;
+    now.config.settings.LineFilter = [](std::string line) { return line; };
+    for (TestRun* run : {&now, &later}) {
       run->host.console.keep_screens = true;
-      run->io.info.Emulation = kAnsi;
-      run->io.info.BaudRate = 2400;
-      OpenLink(run->io, 25);
+      run->config.info.Emulation = kAnsi;
+      run->config.info.BaudRate = 2400;
+      OpenLink(run->io, run->config, 25);
       run->host.line.sent.clear();
       run->host.dir.Write("ART.ANS", c.file);
       ShowOneFile(run->io, "ART.ANS", c.file.starts_with("one") ? kPlain : kAnsi);
@@ -560,10 +549,11 @@ TEST(DisplayFileOrderTest, AFileWhoseDrawingIsPutOffIsClosedOnceWhenTheRunEndsFi
   FakeHost host;
   host.dir.Write("ART.ANS", "\x1b[0;1;31mred\r\n\x1b[0m");
   {
-    Layer io(host.env());
-    io.info.Emulation = kAnsi;
-    io.info.BaudRate = 2400;
-    OpenLink(io, 25);
+    BasicTestRun<LentHost> run(&host);
+    Layer& io = run.io;
+    run.config.info.Emulation = kAnsi;
+    run.config.info.BaudRate = 2400;
+    OpenLink(io, run.config, 25);
     ShowOneFile(io, "ART.ANS", kAnsi);
     ASSERT_TRUE(io.screen.behind());
     EXPECT_EQ(host.files.Calls(FileCall::kClose, "ART.ANS"), 0) << "kept open";
@@ -572,11 +562,12 @@ TEST(DisplayFileOrderTest, AFileWhoseDrawingIsPutOffIsClosedOnceWhenTheRunEndsFi
 }
 
 TEST(DisplayFileOrderTest, AFailedSecondReadingEndsAsAFailedRead) {
-  FakeHost host;
-  Layer io(host.env());
-  io.info.Emulation = kAnsi;
-  io.info.BaudRate = 2400;
-  OpenLink(io, 25);
+  TestRun run;
+  FakeHost& host = run.host;
+  Layer& io = run.io;
+  run.config.info.Emulation = kAnsi;
+  run.config.info.BaudRate = 2400;
+  OpenLink(io, run.config, 25);
   host.dir.Write("ART.ANS", "hello\r\n");
   host.files.Fail(FileCall::kSeek, "ART.ANS", EIO);
   try {

@@ -6,14 +6,15 @@ namespace {
 constexpr uint8_t kMono = 112;  // black on light grey
 }
 
-void DoorInit(Layer& io) {
+void DoorInit(Layer& io, RunConfig& config) {
   io.screen.attribute = 7;
-  io.info = CallerInfo{};
+  config = RunConfig{};
   io.state = DoorState{};
-  io.settings = DoorSettings{};
-  io.state.VideoMono = !io.env.console->HasColours();
-  if (io.state.VideoMono) {
-    DoorSettings& s = io.settings;
+  io.guards = GuardCounts{};
+  io.line_input = LineInputSetup{};
+  DoorSettings& s = config.settings;
+  s.VideoMono = !io.env.console->HasColours();
+  if (s.VideoMono) {
     for (uint8_t* colour :
          {&s.StatusBarColor, &s.StatusLabelColor, &s.NameColor, &s.SystemTagColor,
           &s.RateColor, &s.EmulationTagColor, &s.IdleColor, &s.IdleWarnColor,

@@ -9,8 +9,9 @@
 
 namespace zorpy {
 
-// Gives every record its default and detects the display.
-void DoorInit(Layer& io);
+// Gives every record its default, the run's configuration among them, and
+// detects the display.
+void DoorInit(Layer& io, RunConfig& config);
 
 }  // namespace zorpy
 

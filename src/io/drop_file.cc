@@ -117,7 +117,7 @@ void ParseDropFile(std::string_view contents, CallerInfo* info) {
   Fill(lines, info);
 }
 
-void ReadDropFile(Layer& io, std::string_view directory) {
+void ReadDropFile(Layer& io, CallerInfo* info, std::string_view directory) {
   std::string name = std::string(directory) + "DORINFO1.DEF";
   File file;
   if (io.env.files->Open(name, OpenMode::kRead, &file) != 0) {
@@ -138,7 +138,7 @@ void ReadDropFile(Layer& io, std::string_view directory) {
   lines.End();
   // Everything wanted has been read; a failed close loses nothing.
   file.Close();
-  Fill(lines, &io.info);
+  Fill(lines, info);
 }
 
 }  // namespace zorpy

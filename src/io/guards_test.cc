@@ -22,20 +22,20 @@ constexpr std::string_view kLightRed = "\x1b[1;31;40m";
 // run a pass at a time on the virtual clock, counted from the link's opening.
 struct GuardTest : ::testing::Test, TestRun {
   void Open(int32_t time_left, uint16_t idle_limit = 180, int32_t rate = 2400) {
-    io.info.CallerName = "Jane Doe";
-    io.info.BaudRate = rate;
-    io.info.Emulation = kAnsi;
-    io.info.TimeLeft = time_left;
-    io.settings.IdleLimit = idle_limit;
-    OpenLink(io, 25);
+    config.info.CallerName = "Jane Doe";
+    config.info.BaudRate = rate;
+    config.info.Emulation = kAnsi;
+    config.info.TimeLeft = time_left;
+    config.settings.IdleLimit = idle_limit;
+    OpenLink(io, config, 25);
     SetColor(io, 7);
     host.line.sent.clear();
     opened_ms = host.clock.now_ms();
   }
-  // One pass of the guards, as GetKey makes it, `seconds` after the opening.
+  // One pass of the guards, as GetKey makes it (the time counted, then the
+  // steps), `seconds` after the opening.
   void PassAt(int seconds) {
     host.clock.Advance(opened_ms + seconds * int64_t{1000} - host.clock.now_ms());
-    CountTime(io);
     RunGuards(io);
   }
   // A pass that must end the run; its exit code.
@@ -97,7 +97,7 @@ TEST_F(GuardTest, AKeyResetsTheIdleCountAndTheNextWaitWarnsAgain) {
   host.line.SendAt(opened_ms + 130'000, "a");
   EXPECT_EQ(GetKey(io), 'a');
   EXPECT_EQ(Sent(), "\a\a\a");
-  EXPECT_EQ(io.state.IdleSeconds, 0);
+  EXPECT_EQ(io.guards.IdleSeconds, 0);
   EXPECT_EQ(Field(65, 4), "0:00");
   EXPECT_EQ(FieldColour(65), io.settings.IdleColor);
 
@@ -152,7 +152,7 @@ TEST_F(GuardTest, TheLastMinuteIsWarnedOnceAndTheEndShowsTheTimeUsedUp) {
   EXPECT_EQ(Sent(), "");
 
   // Time added later arms the warning again.
-  io.info.TimeLeft += 60;  // 119 left
+  io.guards.TimeLeft += 60;  // 119 left
   PassAt(4);
   EXPECT_EQ(Sent(), "");
   PassAt(62);
@@ -195,18 +195,18 @@ TEST(GuardClockTest, AJumpOfTheWallClockNeitherGivesNorTakesTime) {
       {"an hour back", {2026, 10, 25, 2, 30, 0}, -3600},
   };
   for (const Case& c : cases) {
-    FakeHost host(c.start);
-    Layer io(host.env());
-    io.info.TimeLeft = 600;
-    OpenLink(io, 25);
+    TestRun run(c.start);
+    FakeHost& host = run.host;
+    Layer& io = run.io;
+    run.config.info.TimeLeft = 600;
+    OpenLink(io, run.config, 25);
     int32_t wall_before = ClockSeconds(host.clock.Now());
     host.clock.Advance(60'000);
     host.clock.ShiftWallClock(c.shift_s);
     EXPECT_NE(ClockSeconds(host.clock.Now()) - wall_before, 60) << c.what;
-    CountTime(io);
     RunGuards(io);
-    EXPECT_EQ(io.info.TimeLeft, 540) << c.what;
-    EXPECT_EQ(io.state.IdleSeconds, 60) << c.what;
+    EXPECT_EQ(io.guards.TimeLeft, 540) << c.what;
+    EXPECT_EQ(io.guards.IdleSeconds, 60) << c.what;
   }
 }
 

@@ -15,9 +15,9 @@ namespace {
 
 struct KeyInputTest : ::testing::Test, TestRun {
   void Open(int32_t rate) {
-    io.info.BaudRate = rate;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 0);
+    config.info.BaudRate = rate;
+    config.info.TimeLeft = 3600;
+    OpenLink(io, config, 0);
   }
 
 };
@@ -43,7 +43,7 @@ TEST_F(KeyInputTest, TheCallersBytesAreKeysAndAZeroByteIsSkipped) {
   Open(2400);
   host.line.Send(std::string("\0x", 2));
   EXPECT_EQ(GetKey(io), 'x');
-  EXPECT_EQ(io.state.IdleSeconds, 0);
+  EXPECT_EQ(io.guards.IdleSeconds, 0);
 }
 
 TEST_F(KeyInputTest, TheWaitSleepsUntilTheKeyComesWithoutSpinning) {
@@ -54,7 +54,7 @@ TEST_F(KeyInputTest, TheWaitSleepsUntilTheKeyComesWithoutSpinning) {
   // One wait per whole second of the guards' clock, and the last one ends at
   // the key. The clock started after the line's one-second wake-up.
   EXPECT_LE(host.clock.waits(), 8);
-  EXPECT_EQ(io.info.TimeLeft, 3600 - 6);
+  EXPECT_EQ(io.guards.TimeLeft, 3600 - 6);
 }
 
 TEST_F(KeyInputTest, TheCallersClientKeysComeAsTheKeysTheyStandFor) {
@@ -81,10 +81,10 @@ TEST_F(KeyInputTest, TheCallersClientKeysComeAsTheKeysTheyStandFor) {
 
 TEST_F(KeyInputTest, PollKeyMakesOnePassAndClearsTheIdleCount) {
   Open(0);
-  io.settings.TimeSlicing = false;
-  io.state.IdleSeconds = 42;
+  config.settings.TimeSlicing = false;
+  io.guards.IdleSeconds = 42;
   EXPECT_EQ(PollKey(io), 0);
-  EXPECT_EQ(io.state.IdleSeconds, 0);
+  EXPECT_EQ(io.guards.IdleSeconds, 0);
   EXPECT_TRUE(io.settings.WaitForKey);
   host.console.Type("a");
   EXPECT_EQ(PollKey(io), 'a');
@@ -154,7 +154,7 @@ TEST_F(KeyInputTest, AUtf8CallersCharacterIsOneKeyAndABreakInItLosesNoKey) {
   for (const Case& c : cases) {
     TestRun run;
     run.OpenForCaller(kPlain);
-    run.io.settings.Charset = c.charset;
+    run.config.settings.Charset = c.charset;
     run.host.line.Send(c.bytes);
     std::vector<uint8_t> keys;
     while (KeyWaiting(run.io)) keys.push_back(GetKey(run.io));
@@ -164,7 +164,7 @@ TEST_F(KeyInputTest, AUtf8CallersCharacterIsOneKeyAndABreakInItLosesNoKey) {
 
 TEST_F(KeyInputTest, TheRestOfACharacterMayFollowALittleLaterButNotForever) {
   Open(2400);
-  io.settings.Charset = CallerCharset::kUtf8;
+  config.settings.Charset = CallerCharset::kUtf8;
   host.line.Send("\xe2");
   host.line.SendAt(host.clock.now_ms() + 60, "\x94\x80");
   EXPECT_EQ(GetKey(io), 0xc4);
@@ -180,7 +180,7 @@ TEST_F(KeyInputTest, TheRestOfACharacterMayFollowALittleLaterButNotForever) {
 
 TEST_F(KeyInputTest, APurgeDropsAByteHeldBackFromABrokenCharacter) {
   Open(2400);
-  io.settings.Charset = CallerCharset::kUtf8;
+  config.settings.Charset = CallerCharset::kUtf8;
   host.line.Send("\xc3z");
   EXPECT_EQ(GetKey(io), 0xc3);
   EXPECT_TRUE(KeyWaiting(io));

@@ -13,9 +13,9 @@ namespace {
 // holds rows 1 to 23.
 struct RenderTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation) {
-    io.info.Emulation = emulation;
-    io.info.BaudRate = 2400;
-    OpenLink(io, 25);
+    config.info.Emulation = emulation;
+    config.info.BaudRate = 2400;
+    OpenLink(io, config, 25);
     host.line.sent.clear();
   }
   // The characters from `column` of `row` on, `count` of them.
@@ -195,11 +195,12 @@ TEST_F(RenderTest, ALineInTheWrongCodeSetIsRefusedWhole) {
                {kPlain, OutAvatarLine},
                {kAnsi, OutAvatarLine}};
   for (const auto& c : cases) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.Emulation = c.emulation;
-    layer.info.BaudRate = 2400;
-    OpenLink(layer, 0);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.Emulation = c.emulation;
+    layer_run.config.info.BaudRate = 2400;
+    OpenLink(layer, layer_run.config, 0);
     other.line.sent.clear();
     c.out(layer, "abc", 1);
     EXPECT_EQ(layer.state.LastError, kWrongEmulation);
@@ -211,7 +212,7 @@ TEST_F(RenderTest, ALineInTheWrongCodeSetIsRefusedWhole) {
 
 TEST_F(RenderTest, WithoutLocalEchoOnlyTheCallerGetsTheLine) {
   Open(kAnsi);
-  io.settings.LocalEcho = false;
+  config.settings.LocalEcho = false;
   OutAnsiLine(io, "\x1b[1;31mX", 1);
   EXPECT_EQ(host.line.sent, "\x1b[1;31mX\r\n");
   EXPECT_EQ(io.screen.RowText(1), std::string(80, ' '));

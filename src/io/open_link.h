@@ -10,9 +10,11 @@
 namespace zorpy {
 
 // Marks the layer ready and running, wakes the line when a caller is on it,
-// caps TimeLeft, starts the guards' clock and draws the status line on
-// `status_row` (0: none).
-void OpenLink(Layer& io, uint8_t status_row);
+// starts the guards on the drop file's time left, capped, and their clock,
+// and draws the status line on `status_row` (0: none). Start-up's last
+// settling of the run's configuration (StatusRow, ComPort, LocalBell and
+// DriverName), which `config` is and the layer's view of it shows.
+void OpenLink(Layer& io, RunConfig& config, uint8_t status_row);
 
 }  // namespace zorpy
 

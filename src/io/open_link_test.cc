@@ -16,7 +16,7 @@ namespace zorpy {
 namespace {
 
 struct OpenLinkTest : ::testing::Test, TestRun {
-  void SetUp() override { DoorInit(io); }
+  void SetUp() override { DoorInit(io, config); }
 
 };
 
@@ -32,26 +32,26 @@ TEST_F(OpenLinkTest, ThePortAndTheTimeLeftAreBroughtIntoRange) {
   };
   for (const Case& c : cases) {
     for (int32_t rate : {0, 2400}) {
-      FakeHost fresh;
-      Layer layer(fresh.env());
-      DoorInit(layer);
-      layer.info.ComPort = c.port;
-      layer.info.TimeLeft = c.time_left;
-      layer.info.BaudRate = rate;
-      OpenLink(layer, 25);
+      TestRun layer_run;
+      Layer& layer = layer_run.io;
+      DoorInit(layer, layer_run.config);
+      layer_run.config.info.ComPort = c.port;
+      layer_run.config.info.TimeLeft = c.time_left;
+      layer_run.config.info.BaudRate = rate;
+      OpenLink(layer, layer_run.config, 25);
       EXPECT_EQ(layer.info.ComPort, c.opened_port) << rate;
-      EXPECT_EQ(layer.info.TimeLeft, c.opened_time_left) << rate;
+      EXPECT_EQ(layer.guards.TimeLeft, c.opened_time_left) << rate;
     }
   }
 }
 
 TEST_F(OpenLinkTest, TheGuardsClockStartsAfterTheLineIsAwake) {
   host.clock.Advance(5000);
-  io.state.IdleSeconds = 99;
-  io.info.BaudRate = 2400;
-  OpenLink(io, 25);
-  EXPECT_EQ(io.state.LastClock, 6);  // after the one-second wake-up
-  EXPECT_EQ(io.state.IdleSeconds, 0);
+  io.guards.IdleSeconds = 99;
+  config.info.BaudRate = 2400;
+  OpenLink(io, config, 25);
+  EXPECT_EQ(io.guards.LastClock, 6);  // after the one-second wake-up
+  EXPECT_EQ(io.guards.IdleSeconds, 0);
   EXPECT_TRUE(io.state.Running);
   EXPECT_TRUE(io.state.LayerReady);
   EXPECT_EQ(io.settings.StatusRow, 25);
@@ -61,7 +61,7 @@ TEST_F(OpenLinkTest, OpenLinkLeavesLastErrorAndReadyCheckResetsIt) {
   EXPECT_FALSE(ReadyCheck(io));
   EXPECT_EQ(io.state.LastError, kNotOpen);
   io.state.LastError = kWrongEmulation;
-  OpenLink(io, 25);
+  OpenLink(io, config, 25);
   EXPECT_EQ(io.state.LastError, kWrongEmulation);
   EXPECT_TRUE(ReadyCheck(io));
   EXPECT_EQ(io.state.LastError, kOk);
@@ -71,9 +71,9 @@ TEST_F(OpenLinkTest, OpenLinkLeavesLastErrorAndReadyCheckResetsIt) {
 // OpenLink's remote step: the caller's line woken, the driver shown.
 struct WakeLineTest : ::testing::Test, TestRun {
   void SetUp() override {
-    DoorInit(io);
-    io.info.CallerName = "Jane Doe";
-    io.info.BaudRate = 2400;
+    DoorInit(io, config);
+    config.info.CallerName = "Jane Doe";
+    config.info.BaudRate = 2400;
     host.console.keep_screens = true;
   }
   // Row 25 of every screen painted so far.
@@ -87,10 +87,10 @@ struct WakeLineTest : ::testing::Test, TestRun {
 };
 
 TEST_F(WakeLineTest, WakingTheLineShowsTheDriverDuringAOneSecondPause) {
-  OpenLink(io, 25);
+  OpenLink(io, config, 25);
   EXPECT_EQ(host.line.events, std::vector<std::string>{"init"});
   EXPECT_EQ(host.clock.sleeps(), std::vector<int>{1000});
-  EXPECT_EQ(io.state.DriverName, "fake line");
+  EXPECT_EQ(io.settings.DriverName, "fake line");
   EXPECT_EQ(io.state.LastError, kOk);
   ASSERT_FALSE(host.console.screens.empty());
   EXPECT_EQ(PaintedStatusRows().front(), PadRight(" Driver: fake line", 80));
@@ -105,9 +105,9 @@ TEST_F(WakeLineTest, WakingTheLineShowsTheDriverDuringAOneSecondPause) {
 
 TEST_F(WakeLineTest, ALineThatDoesNotAnswerLeavesLastError2AndTheDoorGoesOn) {
   host.line.answers = false;
-  OpenLink(io, 25);
+  OpenLink(io, config, 25);
   EXPECT_EQ(io.state.LastError, kNoDriver);
-  EXPECT_EQ(io.state.DriverName, "");
+  EXPECT_EQ(io.settings.DriverName, "");
   EXPECT_EQ(host.clock.sleeps(), std::vector<int>{1000});
   ASSERT_FALSE(host.console.screens.empty());
   EXPECT_EQ(PaintedStatusRows().front(),
@@ -127,25 +127,26 @@ TEST_F(WakeLineTest, TheDriverNameKeepsEightyCharactersUpToItsNul) {
       {"", ""},
   };
   for (const Case& c : cases) {
-    FakeHost fresh;
-    Layer layer(fresh.env());
-    DoorInit(layer);
-    layer.info.BaudRate = 2400;
+    TestRun layer_run;
+    FakeHost& fresh = layer_run.host;
+    Layer& layer = layer_run.io;
+    DoorInit(layer, layer_run.config);
+    layer_run.config.info.BaudRate = 2400;
     fresh.line.identity = c.identity;
-    OpenLink(layer, 25);
-    EXPECT_EQ(layer.state.DriverName, c.name);
+    OpenLink(layer, layer_run.config, 25);
+    EXPECT_EQ(layer.settings.DriverName, c.name);
   }
 }
 
 TEST_F(WakeLineTest, WithoutAStatusRowNoMessageShowsButThePauseStays) {
-  OpenLink(io, 0);
+  OpenLink(io, config, 0);
   EXPECT_EQ(host.clock.sleeps(), std::vector<int>{1000});
   for (const std::string& row : PaintedStatusRows()) EXPECT_EQ(row, std::string(80, ' '));
-  EXPECT_EQ(io.state.DriverName, "fake line");
+  EXPECT_EQ(io.settings.DriverName, "fake line");
 }
 
 TEST_F(WakeLineTest, ThePortOperationsReachTheLine) {
-  OpenLink(io, 25);
+  OpenLink(io, config, 25);
   Say(io, "Bye..");
   int write_outs = host.line.write_outs;
   FlushOutput(io);
@@ -162,8 +163,8 @@ TEST_F(WakeLineTest, LocalModeAndAClosedLinkNeverTouchTheLine) {
   FlushOutput(io);
   EXPECT_EQ(io.state.LastError, kNotOpen);
 
-  io.info.BaudRate = 0;
-  OpenLink(io, 25);
+  config.info.BaudRate = 0;
+  OpenLink(io, config, 25);
   io.line.SetDtr(false);
   FlushOutput(io);
   Say(io, "local");

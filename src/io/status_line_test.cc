@@ -14,11 +14,11 @@ namespace zorpy {
 namespace {
 
 struct StatusLineTest : ::testing::Test, TestRun {
-  void SetUp() override { DoorInit(io); }
+  void SetUp() override { DoorInit(io, config); }
   void Open(int32_t rate, uint8_t status_row = 25) {
-    io.info.BaudRate = rate;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, status_row);
+    config.info.BaudRate = rate;
+    config.info.TimeLeft = 3600;
+    OpenLink(io, config, status_row);
   }
   // The row's text from `column` on, `width` characters.
   std::string Text(int row, int column, int width) {
@@ -55,14 +55,14 @@ TEST_F(StatusLineTest, EachFieldHasItsColumnsAndColour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeHost fresh;
-    Layer layer(fresh.env());
-    DoorInit(layer);
-    layer.info.CallerName = c.name;
-    layer.info.Emulation = c.emulation;
-    layer.state.Multitasker = c.multitasker;
-    layer.info.BaudRate = c.rate;
-    OpenLink(layer, 25);
+    TestRun layer_run;
+    Layer& layer = layer_run.io;
+    DoorInit(layer, layer_run.config);
+    layer_run.config.info.CallerName = c.name;
+    layer_run.config.info.Emulation = c.emulation;
+    layer_run.config.settings.Multitasker = c.multitasker;
+    layer_run.config.info.BaudRate = c.rate;
+    OpenLink(layer, layer_run.config, 25);
     std::string row = layer.screen.RowText(25);
     EXPECT_EQ(row.substr(0, 1), " ");
     EXPECT_EQ(row.substr(1, 22), c.shown_name);
@@ -89,8 +89,8 @@ TEST_F(StatusLineTest, EachFieldHasItsColumnsAndColour) {
 
 TEST_F(StatusLineTest, AMonoDisplayDrawsEveryPartIn112) {
   host.console.has_colours = false;
-  DoorInit(io);
-  io.info.CallerName = "Jane Doe";
+  DoorInit(io, config);
+  config.info.CallerName = "Jane Doe";
   Open(0);
   PollKey(io);  // the key wait writes the idle time and the time left
   EXPECT_EQ(Text(25, 61, 19), "KP: 0:00 TL: 60:00 ");
@@ -98,7 +98,7 @@ TEST_F(StatusLineTest, AMonoDisplayDrawsEveryPartIn112) {
 }
 
 TEST_F(StatusLineTest, StatusRowZeroDrawsNothingAndLeavesTheWholeScreen) {
-  io.info.CallerName = "Jane Doe";
+  config.info.CallerName = "Jane Doe";
   Open(0, 0);
   PollKey(io);
   for (int row = 1; row <= 25; ++row) {
@@ -150,10 +150,10 @@ TEST_F(StatusLineTest, ATopStatusRowPutsTheWindowTwoRowsBelowIt) {
   EXPECT_EQ(io.screen.ScreenRow(), 8) << "the place taken in the new window";
   EXPECT_EQ(io.screen.ScreenColumn(), 10);
 
-  io.settings.StatusRow = 0;
+  config.settings.StatusRow = 0;
   DrawStatusLine(io);
   io.screen.SetCursor(10, 25);
-  io.settings.StatusRow = 4;
+  config.settings.StatusRow = 4;
   DrawStatusLine(io);
   EXPECT_EQ(io.screen.window_top(), 6);
   EXPECT_EQ(io.screen.ScreenRow(), 6) << "outside the new window: its top left";
@@ -161,9 +161,9 @@ TEST_F(StatusLineTest, ATopStatusRowPutsTheWindowTwoRowsBelowIt) {
 }
 
 TEST_F(StatusLineTest, AMovedStatusRowIsRedrawnAndItsOldRowBlanked) {
-  io.info.CallerName = "Jane Doe";
+  config.info.CallerName = "Jane Doe";
   Open(0);
-  io.settings.StatusRow = 3;
+  config.settings.StatusRow = 3;
   Say(io, "");  // every operation's ready check redraws a moved line
   EXPECT_EQ(io.state.DrawnStatusRow, 3);
   EXPECT_EQ(Text(3, 2, 8), "Jane Doe");
@@ -173,7 +173,7 @@ TEST_F(StatusLineTest, AMovedStatusRowIsRedrawnAndItsOldRowBlanked) {
 }
 
 TEST_F(StatusLineTest, TheCallerNeverGetsTheStatusLine) {
-  io.info.CallerName = "Jane Doe";
+  config.info.CallerName = "Jane Doe";
   Open(2400);
   PollKey(io);
   EXPECT_EQ(Text(25, 2, 8), "Jane Doe");

@@ -52,10 +52,10 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
   return lines;
 }
 
-void Show(Layer& io, bool colours, std::string* out) {
+void Show(Layer& io, RunConfig& config, bool colours, std::string* out) {
   // The reader's screen for an ANSI caller: ZORPY1.ANS, or the plain
   // version while that is missing.
-  io.info.Emulation = kAnsi;
+  config.info.Emulation = kAnsi;
   ClearScreen(io);
   ShowFile(io, kAnsName);
   if (io.state.LastError == kFileNotFound) {
@@ -122,18 +122,19 @@ void PrintLog(Layer& io, int count, std::string* out) {
 
 int RunWallCommand(const Env& env, const WallToolCommand& command, bool colours,
                    std::string* out) {
-  Layer io(env);
-  io.info.CallerName = kSysopAuthor;
+  RunConfig config;
+  config.info.CallerName = kSysopAuthor;
   // The sysop at a shell has no time limit and no idle limit: the guards that
   // run while the save waits for the lock must not end the run.
-  io.info.TimeLeft = 59999;
-  io.settings.IdleLimit = 0;
-  io.settings.TimeCounting = false;
-  OpenLink(io, kScreenRows);
+  config.info.TimeLeft = 59999;
+  config.settings.IdleLimit = 0;
+  config.settings.TimeCounting = false;
+  Layer io(env, config);
+  OpenLink(io, config, kScreenRows);
   try {
     switch (command.kind) {
       case WallToolCommand::kShow:
-        Show(io, colours, out);
+        Show(io, config, colours, out);
         break;
       case WallToolCommand::kSet:
         Set(io, command);

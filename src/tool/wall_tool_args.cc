@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "io/records.h"
+#include "io/text.h"
 
 namespace zorpy {
 

@@ -14,11 +14,11 @@ const std::string kTitle = "What Color Do You Want Your Oneliner To Be??";
 
 struct ColourPickerTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation) {
-    io.info.CallerName = "Jane Doe";
-    io.info.BaudRate = 2400;
-    io.info.Emulation = emulation;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 25);
+    config.info.CallerName = "Jane Doe";
+    config.info.BaudRate = 2400;
+    config.info.Emulation = emulation;
+    config.info.TimeLeft = 3600;
+    OpenLink(io, config, 25);
     host.line.sent.clear();
   }
   int Draws() const {

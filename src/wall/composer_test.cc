@@ -19,7 +19,7 @@ std::string Bs(int n) { return std::string(static_cast<size_t>(n), '\b'); }
 
 struct ComposerTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation) {
-    io.info.CallerName = "Jane Doe";
+    config.info.CallerName = "Jane Doe";
     OpenForCaller(emulation);
     author = io.info.CallerName;
   }
@@ -188,7 +188,7 @@ TEST_F(ComposerTest, TheEntryTakes78CharactersInAnsiAnd76Otherwise) {
     SCOPED_TRACE(c.emulation);
     TestRun fresh;
     FakeWallLog fresh_log(fresh.io);
-    fresh.io.info.CallerName = "Jane Doe";
+    fresh.config.info.CallerName = "Jane Doe";
     fresh.OpenForCaller(c.emulation);
     std::string name;
     uint8_t key = 0;
@@ -238,7 +238,7 @@ TEST_F(ComposerTest, NoToTheSaveQuestionFinishesWithoutWriting) {
 TEST_F(ComposerTest, TheFilesAreWrittenOnlyAfterTheLastKey) {
   Open(kPlain);
   std::vector<bool> saved_at_key;
-  io.settings.RemoteKeyFilter = [&](uint8_t key) {
+  io.keys.RemoteKeyFilter = [&](uint8_t key) {
     saved_at_key.push_back(host.dir.Exists("ZORPY1.DAT"));
     return key;
   };

@@ -145,7 +145,6 @@ int TakeSaveLock(Layer& io, const std::string& lock_path, File* lock) {
     if (error != 0 && error != EWOULDBLOCK && error != EAGAIN) return error;
     if (io.env.clock->MonotonicMs() >= until) return EWOULDBLOCK;
     Pause(io, kLockRetryMs);
-    CountTime(io);
     RunGuards(io);
   }
 }

@@ -24,7 +24,7 @@ const std::string kAnsFile = AnsFileBytes(kEntry), kAscFile = AscFileBytes(kEntr
 
 struct ReaderTest : ::testing::Test, TestRun {
   void Open(uint8_t emulation) {
-    io.info.CallerName = "Jane Doe";
+    config.info.CallerName = "Jane Doe";
     OpenForCaller(emulation);
   }
   void Read(std::string_view key) {
@@ -92,13 +92,14 @@ TEST_F(ReaderTest, ASavedOneLinerIsShownByEmulationWithTheDoorsPromptBelow) {
   EXPECT_EQ(io.screen.At(40, 9).attr, 15);  // the file's last colour, bright white
   EXPECT_EQ(log.lines.size(), 1u);
 
-  FakeHost plain_host;
+  TestRun plain_run;
+  FakeHost& plain_host = plain_run.host;
   plain_host.dir.Write("ZORPY1.ANS", kAnsFile);
   plain_host.dir.Write("ZORPY1.ASC", kAscFile);
-  Layer plain(plain_host.env());
-  plain.info.BaudRate = 2400;
-  plain.info.TimeLeft = 3600;
-  OpenLink(plain, 25);
+  Layer& plain = plain_run.io;
+  plain_run.config.info.BaudRate = 2400;
+  plain_run.config.info.TimeLeft = 3600;
+  OpenLink(plain, plain_run.config, 25);
   plain_host.line.sent.clear();
   plain_host.line.Send("x");
   ReadOneLiner(WallVisit{plain, log, author, last_key});
