@@ -163,6 +163,13 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
     for (int fd : options.leaked_descriptors) {
       if (dup2(door_fd_, fd) < 0) _exit(127);
     }
+    if (options.line_descriptor >= 0) {
+      int nothing = open("/dev/null", O_RDWR);
+      if (dup2(door_fd_, options.line_descriptor) < 0 || nothing < 0 || dup2(nothing, 0) < 0 ||
+          dup2(nothing, 1) < 0)
+        _exit(127);
+      if (nothing > 2) close(nothing);
+    }
     if (options.file_size_limit >= 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     if (options.group && (setgroups(0, nullptr) != 0 || setgid(*options.group) != 0))
       _exit(127);
