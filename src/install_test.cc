@@ -157,6 +157,14 @@ TEST(InstallTest, MakeInstallLaysOutFilesThatRunAndAPageThatRenders) {
   EXPECT_EQ(page.find("warning"), std::string::npos) << page;
   for (std::string_view part : {"ZORPY-WALL(6)", "--anonymous", "EXIT STATUS", "zorpy(6)"})
     EXPECT_NE(page.find(part), std::string::npos) << part << " in\n" << page;
+
+  ASSERT_EQ(RunProgram(man, {"--warnings", "-l", installed("share/man/man6/zorpy-node.6").string()},
+                       &page, {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"}),
+            0)
+      << page;
+  EXPECT_EQ(page.find("warning"), std::string::npos) << page;
+  for (std::string_view part : {"ZORPY-NODE(6)", "DOOR32.SYS", "ZORPY1.DEF", "EXIT STATUS"})
+    EXPECT_NE(page.find(part), std::string::npos) << part << " in\n" << page;
 }
 
 // `make package` on this build, as a sysop on Debian would install it:
