@@ -49,9 +49,9 @@ struct DropReading {
 
 // Reads the drop file named `file_name` (its last path part) from its
 // `bytes`: the format by its name, or by its first line for a name of no
-// known format; every line up to the format's last one whole (ended by LF,
-// with or without CR), of at most 255 characters, with no control bytes;
-// the fields the door needs there and in their form.
+// known format; every line it reads (up to the format's last) of at most
+// 255 characters with no control bytes, and those it uses whole (ended by
+// LF, with or without CR); the fields the door needs there and in form.
 DropReading ReadBoardDropFile(std::string_view file_name, std::string_view bytes);
 
 // The twelve lines as the door's DORINFO1.DEF, each ended by CR LF.
