@@ -23,6 +23,15 @@
 #include "testing/test_temp_dir.h"
 #include "wall/one_liner_files.h"
 
+// Built with AddressSanitizer (GCC says so one way, clang another).
+#if defined(__SANITIZE_ADDRESS__)
+#define UNDER_SANITIZERS 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define UNDER_SANITIZERS 1
+#endif
+#endif
+
 namespace zorpy {
 namespace {
 
@@ -348,6 +357,9 @@ TEST_F(LauncherDropFilesTest, AStalledSystemLogHoldsNothingUp) {
 // With four descriptors allowed the launcher cannot read the wall: it says
 // which step failed and why, in one line, and logs it.
 TEST_F(LauncherDropFilesTest, ALowDescriptorLimitIsNamedAndLogged) {
+#ifdef UNDER_SANITIZERS
+  GTEST_SKIP() << "the sanitizers' run time needs descriptors of its own";
+#endif
   root.Write("node/DORINFO2.DEF", DropFile());
   const Names before = Everything(root.path());
   TestSystemLog log;
