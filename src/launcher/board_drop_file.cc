@@ -239,7 +239,7 @@ struct Numbers {
 DropReading Refused(std::string error) { return {std::nullopt, std::move(error)}; }
 
 DropReading FromDorinfo(const std::vector<std::string>& lines) {
-  BoardCall call;
+  DropCall call;
   call.format = DropFormat::kDorinfo;
   std::copy(lines.begin(), lines.begin() + 12, call.dorinfo.begin());
   if (Blank(lines[6])) return Refused(Describe(DropFormat::kDorinfo, 7) + " is empty");
@@ -262,7 +262,7 @@ DropReading FromDoor32(const std::vector<std::string>& lines) {
   std::string_view name = !Blank(lines[6]) ? lines[6] : lines[5];
   if (Blank(name)) return Refused("lines 6 and 7 (the user's names) are empty");
 
-  BoardCall call;
+  DropCall call;
   call.format = format;
   bool local = comm_line == "0";
   std::array<std::string, 12>& out = call.dorinfo;
@@ -294,7 +294,7 @@ DropReading FromDoorSys(const std::vector<std::string>& lines) {
   if (Blank(name)) return Refused(Describe(format, 10) + " is empty");
   std::string_view graphics = Trim(lines[19]);
 
-  BoardCall call;
+  DropCall call;
   call.format = format;
   bool local = *port == 0;
   std::array<std::string, 12>& out = call.dorinfo;

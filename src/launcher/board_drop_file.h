@@ -31,7 +31,7 @@ std::string_view FormatName(DropFormat format);
 std::optional<DropFormat> FormatByName(std::string_view file_name);
 
 // What the launcher makes of a drop file it can stand behind.
-struct BoardCall {
+struct DropCall {
   DropFormat format = DropFormat::kDorinfo;
   // The door's DORINFO1.DEF, line by line: a DORINFO file's own first twelve
   // lines, or those made from the other formats' fields.
@@ -43,7 +43,7 @@ struct BoardCall {
 
 // Either the call, or why the file is refused.
 struct DropReading {
-  std::optional<BoardCall> call;
+  std::optional<DropCall> call;
   std::string error;  // one line, naming the line and the field
 };
 

@@ -143,7 +143,7 @@ std::string BaseName(const std::string& path) { return path.substr(path.rfind('/
                                  std::to_string(kMostDropFileBytes / 1024) + " KB"};
   DropReading reading = ReadBoardDropFile(drop_name, file.bytes);
   if (!reading.call) throw Stop{kBadDropFile, drop + ": " + reading.error};
-  const BoardCall& call = *reading.call;
+  const DropCall& call = *reading.call;
 
   // A socket handed by number becomes the door's line, if it is one.
   bool hand_over = false;
