@@ -286,7 +286,7 @@ TEST_F(LauncherDropFilesTest, AHostileDropFileIsRefusedWithNothingChanged) {
       {"empty", "DOOR32.SYS", [](const std::string& path) { WriteFile(path, ""); }, "empty"},
       {"truncated", "DOOR.SYS",
        [](const std::string& path) { WriteFile(path, DoorSys().substr(0, 60)); },
-       "line 11 has no line end: the file is cut short"},
+       "only 11 lines, where a DOOR.SYS needs 20"},
       {"binary", "DORINFO1.DEF",
        [](const std::string& path) {
          WriteFile(path, std::string("\x7f"

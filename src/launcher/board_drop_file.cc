@@ -132,8 +132,10 @@ struct Lines {
 };
 
 // Splits `bytes` into at most `shape.most` lines, each ended by LF (a CR
-// before it dropped); a DOS end-of-file byte ends the file. Every line read
-// must be whole, short enough and free of control bytes, and there must be
+// before it dropped); a DOS end-of-file byte ends the file, and a last line
+// that runs to the end of the file counts as whole (some boards write none
+// after it; a file cut short is told by the lines it lacks). Every line read
+// must be short enough and free of control bytes, and there must be
 // `shape.least` of them.
 Lines SplitLines(DropFormat format, std::string_view bytes) {
   Shape shape = ShapeOf(format);
@@ -169,12 +171,13 @@ Lines SplitLines(DropFormat format, std::string_view bytes) {
     line += c;
     open = true;
   }
+  if (open && result.lines.size() < shape.most) {
+    if (line.back() == '\r') line.pop_back();
+    result.lines.push_back(std::move(line));
+  }
   if (result.lines.size() < shape.least) {
-    if (result.lines.empty() && !open) {
+    if (result.lines.empty()) {
       result.error = "empty";
-    } else if (open) {
-      result.error = "line " + std::to_string(result.lines.size() + 1) +
-                     " has no line end: the file is cut short";
     } else {
       result.error = "only " + std::to_string(result.lines.size()) + " lines, where a " +
                      std::string(FormatName(format)) + " needs " + std::to_string(shape.least);
