@@ -2,7 +2,9 @@
 // reaches the machine only through the host interfaces, and only host/ (and
 // main.cc) include the operating system's headers. tool/, the sysop's wall
 // tool, calls door/, wall/ and io/ and the host's code page; its main.cc,
-// a program like main.cc, builds the real host. Tests (foo_test.cc) and
+// a program like main.cc, builds the real host. launcher/, zorpy-node, calls
+// the host alone: its main.cc, a program too, makes the system calls through
+// host/. Tests (foo_test.cc) and
 // testing/, the doubles and the harness, are free; no room's code includes
 // testing/, and no room holds a double. Inside a room no two units (a
 // foo.h with its foo.cc) include each other, however far round: each unit
@@ -34,7 +36,7 @@ const std::regex kSystemHeader(
 
 // A room's program: it builds the host and may include what it needs.
 bool IsProgram(const std::string& room, const std::string& name) {
-  return room == "tool" && name == "main.cc";
+  return (room == "tool" || room == "launcher") && name == "main.cc";
 }
 
 bool IsTestCode(const std::string& name) { return name.ends_with("_test.cc"); }
@@ -52,7 +54,7 @@ bool Allowed(const std::string& room, const std::string& header) {
   if (room == "host") return false;
   if (top == "host")
     return kHostInterfaces.count(header) > 0 || (room == "tool" && header == "host/cp437.h");
-  if (room == "io") return false;
+  if (room == "io" || room == "launcher") return false;
   if (room == "wall") return top == "io";
   if (room == "tool") return top == "io" || top == "wall" || top == "door";
   return top == "io" || top == "wall";  // door
@@ -130,7 +132,7 @@ std::string Joined(const std::vector<std::string>& units) {
 }
 
 TEST(LayeringTest, EachRoomIncludesOnlyWhatItMayCall) {
-  for (std::string room : {"host", "io", "wall", "door", "tool"}) {
+  for (std::string room : {"host", "io", "wall", "door", "tool", "launcher"}) {
     int files = 0;
     for (const std::string& path : RoomFiles(room)) {
       std::string name = fs::path(path).filename().string();
@@ -155,7 +157,7 @@ TEST(LayeringTest, EachRoomIncludesOnlyWhatItMayCall) {
 }
 
 TEST(LayeringTest, NoRoomHasAnIncludeCycle) {
-  for (std::string room : {"host", "io", "wall", "door", "tool", "testing"}) {
+  for (std::string room : {"host", "io", "wall", "door", "tool", "launcher", "testing"}) {
     UnitGraph graph = RoomUnits(room);
     EXPECT_GT(graph.size(), 0u) << "no code found in " << room;
     std::vector<std::string> cycle = FindCycle(graph);
