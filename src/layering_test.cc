@@ -28,8 +28,9 @@ namespace fs = std::filesystem;
 // The interfaces, and the code page's table, which is plain data shared by
 // the sysop's screen and the caller's UTF-8.
 const std::set<std::string> kHostInterfaces = {
-    "host/clock.h", "host/console_device.h", "host/cp437.h", "host/env.h",
-    "host/files.h", "host/input_wait.h",     "host/line.h",   "host/speaker.h"};
+    "host/clock.h", "host/console_device.h", "host/cp437.h",       "host/env.h",
+    "host/files.h", "host/input_wait.h",     "host/line.h",        "host/speaker.h",
+    "host/system_log.h"};
 
 const std::regex kSystemHeader(
     R"(<(unistd|fcntl|poll|termios|signal|dirent|pty|curses|term|ncurses)\.h>|<sys/)");

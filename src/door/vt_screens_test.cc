@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "door/door.h"
+#include "io/coded_output.h"
 #include "io/door_init.h"
-#include "io/local_render.h"
 #include "io/open_link.h"
 #include "testing/fake_host.h"
 #include "testing/test_run.h"

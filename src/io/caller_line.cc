@@ -29,6 +29,11 @@ LineStatus CallerLine::Poll() {
   return LineStatus{data, line_->CarrierPresent()};
 }
 
+bool CallerLine::Gone() {
+  if (!OnLine() || !state_.LayerReady) return false;
+  return !state_.Running || !Poll().carrier;
+}
+
 uint8_t CallerLine::Receive() { return Live() ? line_->Receive() : 0; }
 
 void CallerLine::Purge() {

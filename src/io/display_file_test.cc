@@ -8,8 +8,9 @@
 #include <random>
 #include <vector>
 
+#include "io/coded_output.h"
 #include "io/console_output.h"
-#include "io/local_render.h"
+#include "io/key_input.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
 #include "io/wait.h"
@@ -86,6 +87,7 @@ TEST_F(DisplayFileTest, EachEmulationFallsBackToPlainerVersions) {
         std::to_string(c.emulation) + " with " + std::to_string(c.present.size()) + " versions";
     EXPECT_EQ(layer.state.LastError, c.sent.empty() ? kFileNotFound : kOk) << what;
     EXPECT_EQ(other.line.sent, c.sent) << what;
+    PrepareToWait(layer);  // the sysop's screen as the next wait draws it
     EXPECT_EQ(layer.screen.RowText(1).substr(0, c.local.size()), c.local) << what;
     if (c.sent.empty()) {
       EXPECT_EQ(layer.screen.RowText(1), Spaces(80)) << what;
@@ -366,6 +368,9 @@ TEST(DisplayFileOrderTest, TheCallerFirstAndTheScreenAfterEndAsBothTogether) {
   for (TestRun* run : {&together, &apart}) ShowOneFile(run->io, "ART.ANS", kAnsi);
 
   EXPECT_EQ(apart.host.line.sent, together.host.line.sent);
+  // The caller's bytes were all queued before the screen was drawn.
+  EXPECT_GE(apart.host.line.write_outs, 1);
+  PrepareToWait(apart.io);  // the sysop's screen as the next wait draws it
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column)
       ASSERT_EQ(apart.io.screen.At(column, row), together.io.screen.At(column, row))
@@ -378,8 +383,6 @@ TEST(DisplayFileOrderTest, TheCallerFirstAndTheScreenAfterEndAsBothTogether) {
   EXPECT_EQ(apart.io.screen.bells(), together.io.screen.bells());
   EXPECT_TRUE(apart.io.settings.LocalEcho);
   EXPECT_TRUE(apart.io.settings.RemoteOutput);
-  // The caller's bytes were all queued before the screen was drawn.
-  EXPECT_GE(apart.host.line.write_outs, 1);
 }
 
 // The same file shown to a caller with no LineFilter (sent as read) and
@@ -431,6 +434,7 @@ TEST(DisplayFileOrderTest, SentAsReadTheCallerGetsWhatTheLinesWouldGive) {
     if (c.most_transmits > 0) {
       EXPECT_LE(as_read.host.line.transmits, c.most_transmits);
     }
+    PrepareToWait(as_read.io);  // the sysop's screen as the next wait draws it
     for (int row = 1; row <= 25; ++row)
       EXPECT_EQ(as_read.io.screen.RowText(row), cut.io.screen.RowText(row));
   }
@@ -478,6 +482,7 @@ TEST(DisplayFileOrderTest, UnseenTheScreenIsNotDrawnAndTheColoursEndAsDrawn) {
     EXPECT_EQ(unseen.io.state.BoldOn, seen.io.state.BoldOn);
     EXPECT_EQ(unseen.io.state.BlinkOn, seen.io.state.BlinkOn);
     EXPECT_EQ(unseen.io.screen.attribute, seen.io.screen.attribute);
+    PrepareToWait(seen.io);  // the sysop's screen as the next wait draws it
     EXPECT_EQ(unseen.io.screen.RowText(1) == seen.io.screen.RowText(1), c.drawn);
   }
 }
@@ -519,12 +524,13 @@ TEST(DisplayFileOrderTest, TheSysopsScreenIsDrawnAtTheWaitAsIfDrawnAtOnce) {
       }
       SetColor(run->io, 8);
       SayLine(run->io, "credit line");
-      if (c.coded_after.empty() && c.read_between) MoveCursor(run->io, 3, 'R');
+      if (c.coded_after.empty() && c.read_between)
+        MoveCursor(run->io.screen, run->io.state, 3, 'R');
       if (!c.coded_after.empty()) OutAnsiLine(run->io, c.coded_after, 1);
       SetColor(run->io, 15);
       Say(run->io, "prompt : ");
       if (run == &later) {
-        EXPECT_EQ(run->io.screen.behind(), !c.read_between);
+        EXPECT_TRUE(run->io.screen.behind()) << "only the wait draws it";
       }
       PrepareToWait(run->io);
       EXPECT_FALSE(run->io.screen.behind());
@@ -540,6 +546,55 @@ TEST(DisplayFileOrderTest, TheSysopsScreenIsDrawnAtTheWaitAsIfDrawnAtOnce) {
     EXPECT_EQ(later.io.state.BoldOn, now.io.state.BoldOn);
     EXPECT_EQ(later.io.state.LastError, now.io.state.LastError);
   }
+}
+
+// A drawing put off is made by the wait alone: reading the screen, moving,
+// saving and restoring the cursor, a second file, a cleared screen written
+// to its right edge and a key typed ahead all leave it put off, the file
+// unread since it was sent; the caller gets what a screen drawn at once
+// would have made, and after the wait both screens are as that one's.
+TEST(DisplayFileOrderTest, ADrawingPutOffIsMadeByTheWaitAlone) {
+  TestRun now, later;
+  now.config.settings.LineFilter = [](std::string line) { return line; };
+  for (TestRun* run : {&now, &later}) {
+    run->host.console.keep_screens = true;
+    run->host.dir.Write("ART.ANS", "\x1b[0;1;31mred\r\n\x1b[s\x1b[5;9Hthere\x1b[0m");
+    run->host.dir.Write("MORE.ANS", "\x1b[0;32mgreen\x1b[u\x1b[0m");
+    run->Open({.emulation = kAnsi});
+    Layer& io = run->io;
+    ShowOneFile(io, "ART.ANS", kAnsi);
+    int reads = run->host.files.Calls(FileCall::kRead, "ART.ANS");
+    int paints = run->host.console.paints;
+    const LocalConsole& screen = io.screen;
+    EXPECT_EQ(screen.RowText(1), screen.RowText(1));
+    EXPECT_EQ(screen.At(1, 1), screen.cells()[0]);
+    EXPECT_GE(screen.CursorColumn() + screen.CursorRow() + screen.window_right(), 3);
+    MoveCursor(io.screen, io.state, 2, 'D');
+    OutAnsiLine(io, "\x1b[s\x1b[3C\x1b[u!", 1);
+    ShowOneFile(io, "MORE.ANS", kAnsi);
+    ClearScreen(io);
+    Say(io, std::string(80, '='));
+    Say(io, "below");
+    run->host.line.Send("k");
+    EXPECT_EQ(GetKey(io), 'k');
+    if (run == &later) {
+      EXPECT_TRUE(screen.behind());
+      EXPECT_EQ(run->host.files.Calls(FileCall::kRead, "ART.ANS"), reads) << "unread";
+      EXPECT_EQ(run->host.files.Calls(FileCall::kRead, "MORE.ANS"), 2) << "sent, settled";
+      EXPECT_EQ(run->host.console.paints, paints) << "nothing shown";
+    }
+    PrepareToWait(io);
+    EXPECT_FALSE(screen.behind());
+    EXPECT_EQ(run->host.files.Calls(FileCall::kClose, "ART.ANS"), 1);
+    EXPECT_EQ(run->host.files.Calls(FileCall::kClose, "MORE.ANS"), 1);
+  }
+  EXPECT_TRUE(later.host.line.sent == now.host.line.sent);
+  EXPECT_NE(later.host.line.sent.find("=\x1b[2;1Hbelow"), std::string::npos)
+      << "the right edge is told as drawn at once";
+  ASSERT_FALSE(later.host.console.screens.empty());
+  EXPECT_TRUE(later.host.console.screens.back() == now.host.console.screens.back());
+  EXPECT_EQ(later.io.screen.ScreenColumn(), now.io.screen.ScreenColumn());
+  EXPECT_EQ(later.io.screen.ScreenRow(), now.io.screen.ScreenRow());
 }
 
 // A drawing put off owns the file it draws from: a run that ends before the

@@ -34,9 +34,7 @@ struct Layer {
   KeyPath keys;                  // the caller's bytes on their way to being keys
   LineInputSetup line_input;     // what the next InputLine takes and shows
   CallerLine line{env.line, info, settings, state};
-  LocalConsole screen;
-  int bells_sounded = 0;  // local bells already passed to the console device
-  uint64_t painted_version = ~uint64_t{0};  // the screen as last painted
+  LocalConsole screen;  // the sysop's screen: the model, shown at each wait
 };
 
 }  // namespace zorpy

@@ -8,11 +8,6 @@
 
 namespace zorpy {
 
-struct CursorPlace {
-  uint8_t column = 1;
-  uint8_t row = 1;
-};
-
 struct DoorState {
   uint8_t LastError = 0;
   bool LayerReady = false;  // OpenLink has run
@@ -23,7 +18,6 @@ struct DoorState {
   uint8_t CurrentForeground = 0;
   bool BlinkOn = false;
   bool BoldOn = false;
-  CursorPlace SavedCursor;
 
   // A display file went to the caller whose drawing on the local screen was
   // put off or left out, so the local cursor need not be the caller's until

@@ -1,18 +1,26 @@
 #include "io/wait.h"
 
+#include "io/failure_report.h"
+#include "io/local_drawing.h"
+#include "io/program_end.h"
 #include "io/ready_check.h"
 
 namespace zorpy {
 
 void PrepareToWait(Layer& io) {
   io.line.WriteOut();
-  io.screen.CatchUp();  // what the caller has been sent, drawn for the sysop
-  for (; io.bells_sounded < io.screen.bells(); ++io.bells_sounded)
-    io.env.console->Bell();
-  if (io.painted_version == io.screen.version()) return;
-  io.painted_version = io.screen.version();
-  io.env.console->Paint(io.screen.cells(), io.screen.ScreenColumn(),
-                        io.screen.ScreenRow());
+  // What the caller has been sent, drawn for the sysop: the drawings put off
+  // since the last wait, and what came after each. A file that cannot be
+  // read again ends the run as a failed read where it was shown would have.
+  io.screen.CatchUp([&io](PutOffDrawing& drawing) {
+    if (int error = DrawPutOff(drawing, io.screen, io.line)) {
+      int number = ReportFileFailure(io.screen, *io.env.console, io.env.system_log,
+                                     drawing.name, FileOp::kRead, error);
+      PrepareToWait(io);
+      throw ProgramEnd{number};
+    }
+  });
+  io.screen.Show(*io.env.console);
 }
 
 void Pause(Layer& io, int ms) {

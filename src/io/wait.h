@@ -10,8 +10,9 @@
 
 namespace zorpy {
 
-// Writes out the caller's queued bytes and shows the local screen on the
-// sysop's terminal; done before every wait.
+// Writes out the caller's queued bytes, draws what was put off until the wait
+// (the only place a drawing put off is made) and shows the local screen on
+// the sysop's terminal; done before every wait.
 void PrepareToWait(Layer& io);
 
 // Pauses for `ms` milliseconds after PrepareToWait.

@@ -7,6 +7,7 @@
 #include "io/open_link.h"
 #include "io/product.h"
 #include "io/text.h"
+#include "io/wait.h"
 #include "testing/test_run.h"
 #include "testing/fake_wall_log.h"
 #include "wall/one_liner_files.h"
@@ -27,9 +28,11 @@ struct ReaderTest : ::testing::Test, TestRun {
     config.info.CallerName = "Jane Doe";
     OpenForCaller(emulation);
   }
+  // R with `key` typed ahead, and the sysop's screen as the next wait shows it.
   void Read(std::string_view key) {
     host.line.Send(key);
     ReadOneLiner(WallVisit{io, log, author, last_key});
+    PrepareToWait(io);
   }
   std::string Row(int row) { return io.screen.RowText(row); }
 
@@ -103,6 +106,7 @@ TEST_F(ReaderTest, ASavedOneLinerIsShownByEmulationWithTheDoorsPromptBelow) {
   plain_host.line.sent.clear();
   plain_host.line.Send("x");
   ReadOneLiner(WallVisit{plain, log, author, last_key});
+  PrepareToWait(plain);
   EXPECT_EQ(plain_host.line.sent, "\f" + kAscFile + "\r\n\r\n" + kPrompt);
   EXPECT_EQ(plain.screen.RowText(9).substr(0, 52),
             std::string(25, ' ') + "Press [EnTEr] to Continue:\x01");

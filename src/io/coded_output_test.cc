@@ -1,4 +1,4 @@
-#include "io/local_render.h"
+#include "io/coded_output.h"
 
 #include <gtest/gtest.h>
 
@@ -234,13 +234,13 @@ TEST_F(RenderTest, ARemoteBellRingsOnlyForTheCaller) {
 TEST_F(RenderTest, MoveCursorKnowsFourLettersInEitherCase) {
   Open(kAnsi);
   io.screen.SetCursor(10, 10);
-  MoveCursor(io, 3, 'l');
-  MoveCursor(io, 2, 'u');
+  MoveCursor(io.screen, io.state, 3, 'l');
+  MoveCursor(io.screen, io.state, 2, 'u');
   EXPECT_EQ(io.screen.CursorColumn(), 7);
   EXPECT_EQ(io.screen.CursorRow(), 8);
-  MoveCursor(io, 200, 'R');
+  MoveCursor(io.screen, io.state, 200, 'R');
   EXPECT_EQ(io.screen.CursorColumn(), 80);
-  MoveCursor(io, 1, 'x');
+  MoveCursor(io.screen, io.state, 1, 'x');
   EXPECT_EQ(io.state.LastError, kBadDirection);
   EXPECT_EQ(io.screen.CursorColumn(), 80);
   EXPECT_EQ(io.screen.CursorRow(), 8);
