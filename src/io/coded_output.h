@@ -1,6 +1,6 @@
 // Lines that already hold terminal codes (ANSI or AVATAR), from the door's
 // own screens or a display file: they go to the caller byte for byte, and to
-// the local screen through its interpreter (io/local_render.h), with the
+// the local screen through its interpreter (io/screen/local_render.h), with the
 // run's colour state, on the screens a call names.
 #ifndef ZORPY_IO_CODED_OUTPUT_H_
 #define ZORPY_IO_CODED_OUTPUT_H_
@@ -10,7 +10,7 @@
 
 #include "io/console_output.h"
 #include "io/layer.h"
-#include "io/local_render.h"
+#include "io/screen/local_render.h"
 
 namespace zorpy {
 

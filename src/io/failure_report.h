@@ -9,7 +9,7 @@
 
 #include "host/console_device.h"
 #include "host/system_log.h"
-#include "io/local_console.h"
+#include "io/screen/local_console.h"
 
 namespace zorpy {
 

@@ -1,6 +1,6 @@
 #include "io/key_input.h"
 
-#include "io/caller_charset.h"
+#include "io/line/caller_charset.h"
 #include "io/guard_counts.h"
 #include "io/guards.h"
 #include "io/ready_check.h"

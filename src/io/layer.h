@@ -10,11 +10,11 @@
 #include <cstdint>
 
 #include "host/env.h"
-#include "io/caller_line.h"
+#include "io/line/caller_line.h"
 #include "io/guard_counts.h"
-#include "io/key_path.h"
+#include "io/keys/key_path.h"
 #include "io/line_input_setup.h"
-#include "io/local_console.h"
+#include "io/screen/local_console.h"
 #include "io/run_config.h"
 #include "io/run_state.h"
 

@@ -1,4 +1,4 @@
-#include "io/local_render.h"
+#include "io/screen/local_render.h"
 
 #include <algorithm>
 #include <array>

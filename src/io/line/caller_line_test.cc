@@ -1,4 +1,4 @@
-#include "io/caller_line.h"
+#include "io/line/caller_line.h"
 
 #include <gtest/gtest.h>
 

@@ -10,8 +10,8 @@
 // Reading the model never catches up and never changes it: the cells, the
 // bells and the version are as last drawn; the window, and the cursor where
 // it is known, are as they will stand once caught up.
-#ifndef ZORPY_IO_LOCAL_CONSOLE_H_
-#define ZORPY_IO_LOCAL_CONSOLE_H_
+#ifndef ZORPY_IO_SCREEN_LOCAL_CONSOLE_H_
+#define ZORPY_IO_SCREEN_LOCAL_CONSOLE_H_
 
 #include <array>
 #include <cstdint>
@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "host/console_device.h"
-#include "io/put_off_drawing.h"
+#include "io/screen/put_off_drawing.h"
 
 namespace zorpy {
 
@@ -172,4 +172,4 @@ class LocalConsole {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_IO_LOCAL_CONSOLE_H_
+#endif  // ZORPY_IO_SCREEN_LOCAL_CONSOLE_H_

@@ -4,14 +4,14 @@
 // bold and blink ANSI's colour codes add to it. It never reads past the end
 // of the line it is given; a code cut off by the line's end is shown as text.
 // It knows nothing of the caller, the run's state or LastError.
-#ifndef ZORPY_IO_LOCAL_RENDER_H_
-#define ZORPY_IO_LOCAL_RENDER_H_
+#ifndef ZORPY_IO_SCREEN_LOCAL_RENDER_H_
+#define ZORPY_IO_SCREEN_LOCAL_RENDER_H_
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-#include "io/local_console.h"
+#include "io/screen/local_console.h"
 
 namespace zorpy {
 
@@ -52,4 +52,4 @@ Piece AvatarPieceAt(std::string_view line, size_t at);
 
 }  // namespace zorpy
 
-#endif  // ZORPY_IO_LOCAL_RENDER_H_
+#endif  // ZORPY_IO_SCREEN_LOCAL_RENDER_H_

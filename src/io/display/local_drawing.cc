@@ -1,8 +1,8 @@
-#include "io/local_drawing.h"
+#include "io/display/local_drawing.h"
 
 #include <string>
 
-#include "io/file_lines.h"
+#include "io/display/file_lines.h"
 #include "io/run_config.h"
 #include "io/text.h"
 

@@ -1,14 +1,14 @@
 // The caller's bytes on their way to being keys: the decoder that folds
-// telnet commands, escape sequences and UTF-8 characters (io/key_decoder.h),
+// telnet commands, escape sequences and UTF-8 characters (io/keys/key_decoder.h),
 // and the caller's key filter each byte passes before it, which the door
 // leaves empty and a test may set to watch the keys go by.
-#ifndef ZORPY_IO_KEY_PATH_H_
-#define ZORPY_IO_KEY_PATH_H_
+#ifndef ZORPY_IO_KEYS_KEY_PATH_H_
+#define ZORPY_IO_KEYS_KEY_PATH_H_
 
 #include <cstdint>
 #include <functional>
 
-#include "io/key_decoder.h"
+#include "io/keys/key_decoder.h"
 
 namespace zorpy {
 
@@ -20,4 +20,4 @@ struct KeyPath {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_IO_KEY_PATH_H_
+#endif  // ZORPY_IO_KEYS_KEY_PATH_H_

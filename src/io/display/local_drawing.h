@@ -1,18 +1,18 @@
 // A display file drawn on the local screen alone, from the file as it
-// stands: its lines as ShowFile cuts them (io/file_lines.h), each rendered in
+// stands: its lines as ShowFile cuts them (io/display/file_lines.h), each rendered in
 // the file's mode with the pen and the bell given, each line end as CR LF.
 // The caller having gone ends it as it ends the caller's copy. Nothing here
 // touches the caller, the run's state or LastError.
-#ifndef ZORPY_IO_LOCAL_DRAWING_H_
-#define ZORPY_IO_LOCAL_DRAWING_H_
+#ifndef ZORPY_IO_DISPLAY_LOCAL_DRAWING_H_
+#define ZORPY_IO_DISPLAY_LOCAL_DRAWING_H_
 
 #include <cstdint>
 
 #include "host/files.h"
-#include "io/caller_line.h"
-#include "io/local_console.h"
-#include "io/local_render.h"
-#include "io/put_off_drawing.h"
+#include "io/line/caller_line.h"
+#include "io/screen/local_console.h"
+#include "io/screen/local_render.h"
+#include "io/screen/put_off_drawing.h"
 
 namespace zorpy {
 
@@ -28,4 +28,4 @@ int DrawPutOff(PutOffDrawing& drawing, LocalConsole& screen, CallerLine& line);
 
 }  // namespace zorpy
 
-#endif  // ZORPY_IO_LOCAL_DRAWING_H_
+#endif  // ZORPY_IO_DISPLAY_LOCAL_DRAWING_H_

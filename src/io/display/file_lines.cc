@@ -1,10 +1,10 @@
-#include "io/file_lines.h"
+#include "io/display/file_lines.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "io/char_codes.h"
-#include "io/local_render.h"
+#include "io/screen/local_render.h"
 #include "io/run_config.h"
 #include "io/text.h"
 

@@ -3,8 +3,8 @@
 // blocks, never more than the size the file was measured at, and nothing
 // more once the caller has gone; the lines of at most 255 bytes that never
 // split a code of the file's mode, each CR LF or LF CR line end taken off.
-#ifndef ZORPY_IO_FILE_LINES_H_
-#define ZORPY_IO_FILE_LINES_H_
+#ifndef ZORPY_IO_DISPLAY_FILE_LINES_H_
+#define ZORPY_IO_DISPLAY_FILE_LINES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "host/files.h"
-#include "io/caller_line.h"
+#include "io/line/caller_line.h"
 
 namespace zorpy {
 
@@ -62,4 +62,4 @@ class FileLines {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_IO_FILE_LINES_H_
+#endif  // ZORPY_IO_DISPLAY_FILE_LINES_H_

@@ -3,9 +3,9 @@
 // closed with the drawing, also when the run ends before it is drawn; how
 // much of it to draw and in which mode; and the colours and bell the drawing
 // starts from, as they stood when the file was shown. Only data: the wait
-// draws it (DrawPutOff, io/local_drawing.h).
-#ifndef ZORPY_IO_PUT_OFF_DRAWING_H_
-#define ZORPY_IO_PUT_OFF_DRAWING_H_
+// draws it (DrawPutOff, io/display/local_drawing.h).
+#ifndef ZORPY_IO_SCREEN_PUT_OFF_DRAWING_H_
+#define ZORPY_IO_SCREEN_PUT_OFF_DRAWING_H_
 
 #include <cstdint>
 #include <string>
@@ -27,4 +27,4 @@ struct PutOffDrawing {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_IO_PUT_OFF_DRAWING_H_
+#endif  // ZORPY_IO_SCREEN_PUT_OFF_DRAWING_H_

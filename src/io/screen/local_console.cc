@@ -1,4 +1,4 @@
-#include "io/local_console.h"
+#include "io/screen/local_console.h"
 
 #include <algorithm>
 #include <cstddef>

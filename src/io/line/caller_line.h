@@ -2,8 +2,8 @@
 // caller is on the line, whether the line is live (a caller, the line taken
 // by OpenLink and its carrier not yet given up), and every call the layer
 // makes on it. Nothing reaches the line while it is not live.
-#ifndef ZORPY_IO_CALLER_LINE_H_
-#define ZORPY_IO_CALLER_LINE_H_
+#ifndef ZORPY_IO_LINE_CALLER_LINE_H_
+#define ZORPY_IO_LINE_CALLER_LINE_H_
 
 #include <cstdint>
 #include <functional>
@@ -83,4 +83,4 @@ class CallerLine {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_IO_CALLER_LINE_H_
+#endif  // ZORPY_IO_LINE_CALLER_LINE_H_

@@ -1,4 +1,4 @@
-#include "io/local_console.h"
+#include "io/screen/local_console.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "io/put_off_drawing.h"
+#include "io/screen/put_off_drawing.h"
 
 namespace zorpy {
 namespace {

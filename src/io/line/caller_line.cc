@@ -1,6 +1,6 @@
-#include "io/caller_line.h"
+#include "io/line/caller_line.h"
 
-#include "io/caller_charset.h"
+#include "io/line/caller_charset.h"
 
 namespace zorpy {
 
