@@ -15,11 +15,8 @@ constexpr std::string_view kPrompt = "[Press Any Key to Continue]: ";
 
 struct TitleTest : ::testing::Test, TestRun {
   // A caller on the line, after the mode banner on row 1.
-  void Open(uint8_t emulation, int32_t rate = 2400) {
-    config.info.Emulation = emulation;
-    config.info.BaudRate = rate;
-    config.info.TimeLeft = 3600;
-    OpenLink(io, config, 25);
+  void AfterTheBanner(uint8_t emulation, int32_t rate = 2400) {
+    Open({.emulation = emulation, .rate = rate});
     SayLine(io, "ANSi NOT Detected!");
     host.line.sent.clear();
   }
@@ -59,7 +56,7 @@ void ExpectLetters(TitleTest& t, int first_row) {
 }
 
 TEST_F(TitleTest, TheAnsiTitleClearsTheScreenAndDrawsTheLettersInShadedBlue) {
-  Open(kAnsi);
+  AfterTheBanner(kAnsi);
   Show();
   EXPECT_TRUE(host.line.sent.starts_with("\x1b[255D\x1b[40m\x1b[2J\x1b[H\r\n"));
   EXPECT_EQ(Row(1), std::string(80, ' '));  // the banner is gone
@@ -98,7 +95,7 @@ TEST_F(TitleTest, TheAnsiTitleClearsTheScreenAndDrawsTheLettersInShadedBlue) {
 }
 
 TEST_F(TitleTest, ThePlainTitleFollowsTheBannerWithTheSameLetters) {
-  Open(kPlain);
+  AfterTheBanner(kPlain);
   Show();
   EXPECT_EQ(host.line.sent.find('\x1b'), std::string::npos);
   EXPECT_TRUE(Row(1).starts_with("ANSi NOT Detected!"));
@@ -122,7 +119,7 @@ TEST_F(TitleTest, ThePlainTitleFollowsTheBannerWithTheSameLetters) {
 }
 
 TEST_F(TitleTest, AnAvatarSessionGetsThePlainTitleWithItsColoursLocally) {
-  Open(kAvatar, 0);
+  AfterTheBanner(kAvatar, 0);
   Show();
   EXPECT_TRUE(Row(1).starts_with("ANSi NOT Detected!"));
   EXPECT_EQ(Row(3).substr(24, kTitle.size()), kTitle);

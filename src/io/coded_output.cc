@@ -16,7 +16,7 @@ void OutCodedLine(Layer& io, std::string_view text, int lines, To to, uint8_t em
     return;
   }
   bool echo = ReachesSysop(io.settings, to);
-  if (echo) render(io.screen, LocalPen(io), io.settings.LocalBell, text);
+  if (echo) render(io.screen, LocalPen(io.screen, io.state), io.settings.LocalBell, text);
   if (to != To::kSysop) OutRemote(io, text, lines);
   if (echo) {
     for (int i = 0; i < lines; ++i) io.screen.Write("\r\n");
@@ -25,7 +25,9 @@ void OutCodedLine(Layer& io, std::string_view text, int lines, To to, uint8_t em
 
 }  // namespace
 
-Pen LocalPen(Layer& io) { return Pen{io.screen.attribute, io.state.BoldOn, io.state.BlinkOn}; }
+Pen LocalPen(LocalConsole& screen, DoorState& state) {
+  return Pen{screen.attribute, state.BoldOn, state.BlinkOn};
+}
 
 void OutAnsiLine(Layer& io, std::string_view text, int lines, To to) {
   OutCodedLine(io, text, lines, to, kAnsi, RenderAnsi);

@@ -31,8 +31,9 @@ inline void OutAvatarLine(Layer& io, std::string_view text, int lines) {
 // A line of the door's own ANSI screens: OutAnsiLine with one line end.
 inline void SayCodedLine(Layer& io, std::string_view text) { OutAnsiLine(io, text, 1); }
 
-// The run's colour state as the local interpreter writes with it.
-Pen LocalPen(Layer& io);
+// The run's colour state as the local interpreter writes with it: the local
+// attribute, BoldOn and BlinkOn.
+Pen LocalPen(LocalConsole& screen, DoorState& state);
 
 // Moves the local cursor `count` places left, right, up or down (letter L, R,
 // U or D in either case), clamped to the 80x25 screen; a row outside the

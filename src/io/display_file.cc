@@ -108,7 +108,7 @@ bool SettledWithoutDrawing(Layer& io, std::string_view file_name, File& file, in
   if (!error) error = file.Read(tail.data(), tail.size(), &got);
   if (error) FailFileOperation(io, file_name, FileOp::kRead, error);
   // A file that changed size meanwhile is drawn, as it would have been.
-  return got == tail.size() && SettleAnsiColours(LocalPen(io), tail, from == 0);
+  return got == tail.size() && SettleAnsiColours(LocalPen(io.screen, io.state), tail, from == 0);
 }
 
 void Rewind(Layer& io, std::string_view file_name, File& file) {
@@ -153,8 +153,8 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
                             io.state.BlinkOn,       settings.LocalBell};
       if (!SettledWithoutDrawing(io, file_name, file, size, mode)) {
         Rewind(io, file_name, file);
-        if (int error = DrawFile(io.screen, LocalPen(io), settings.LocalBell, file, size, mode,
-                                 io.line))
+        Pen pen = LocalPen(io.screen, io.state);
+        if (int error = DrawFile(io.screen, pen, settings.LocalBell, file, size, mode, io.line))
           FailFileOperation(io, file_name, FileOp::kRead, error);
       } else {
         io.state.CallerCursorUnsure = true;

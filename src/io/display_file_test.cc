@@ -23,11 +23,7 @@ namespace {
 // A remote caller with the status line off, so that the screen is whole; the
 // lines the door writes are caught through LineFilter.
 struct DisplayFileTest : ::testing::Test, TestRun {
-  void Open(uint8_t emulation) {
-    config.info.Emulation = emulation;
-    config.info.BaudRate = 2400;
-    OpenLink(io, config, 0);
-    host.line.sent.clear();
+  DisplayFileTest() {
     config.settings.LineFilter = [this](std::string line) {
       lines.push_back(line);
       return line;
@@ -96,7 +92,7 @@ TEST_F(DisplayFileTest, EachEmulationFallsBackToPlainerVersions) {
 }
 
 TEST_F(DisplayFileTest, TheBaseNameIsCutAtItsFirstDotAndFoundIgnoringCase) {
-  Open(kPlain);
+  Open({.emulation = kPlain, .status_row = 0});
   host.dir.Write("zormenu.asc", "menu");
   ShowFile(io, "ZorMenu.ans.old");
   EXPECT_EQ(io.state.LastError, kOk);
@@ -104,7 +100,7 @@ TEST_F(DisplayFileTest, TheBaseNameIsCutAtItsFirstDotAndFoundIgnoringCase) {
 }
 
 TEST_F(DisplayFileTest, AnEmptyFileIsFoundAndShowsNothing) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   host.dir.Write("ZORPY1.ASC", "");
   host.dir.Write("ZORPY1.MSG", "not this one");
   ShowFile(io, "ZORPY1");
@@ -121,7 +117,7 @@ TEST_F(DisplayFileTest, BeforeOpenLinkNoFileIsTried) {
 }
 
 TEST_F(DisplayFileTest, LinesAreCutOnCrLfAndLfCrAndTheLastNeedsNoLineEnd) {
-  Open(kPlain);
+  Open({.emulation = kPlain, .status_row = 0});
   host.dir.Write("ZORPY1.ASC",
                  "one\r\ntwo\n\rthree\rX\nY\x1a"
                  "after");
@@ -196,7 +192,7 @@ TEST_F(DisplayFileTest, ALongCodedLineIsSplitBeforeACodeAndNeverInsideOne) {
 }
 
 TEST_F(DisplayFileTest, AvatarOperandsThatLookLikeALineEndDoNotEndTheLine) {
-  Open(kAvatar);
+  Open({.emulation = kAvatar, .status_row = 0});
   host.dir.Write("ZORPY1.AVT", "\x16\x08\r\nX\r\nY");
   ShowFile(io, "ZORPY1");
   EXPECT_EQ(lines, (std::vector<std::string>{"\x16\x08\r\nX", "Y"}));
@@ -206,7 +202,7 @@ TEST_F(DisplayFileTest, AvatarOperandsThatLookLikeALineEndDoNotEndTheLine) {
 }
 
 TEST_F(DisplayFileTest, TheColourStateRunsOnAfterTheFile) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   host.dir.Write("ZORPY1.ANS", "\x1b[0;1;35mA\r\n\x1b[44m");
   ShowFile(io, "ZORPY1");
   EXPECT_EQ(io.screen.At(1, 1), (Cell{'A', 13}));
@@ -215,7 +211,7 @@ TEST_F(DisplayFileTest, TheColourStateRunsOnAfterTheFile) {
 }
 
 TEST_F(DisplayFileTest, AReadErrorEndsTheRunWithTheDosNumber) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   host.dir.Write("ZORPY1.ANS", "abc");
   host.files.Fail(FileCall::kRead, "ZORPY1.ANS", EIO);
   try {
@@ -309,7 +305,7 @@ TEST_F(DisplayFileTest, AFiveMegabyteFileIsShownWhole) {
   row += "\x1b[0m\r\n";
   std::string file;
   while (file.size() < 5 * 1024 * 1024) file += row;
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   host.dir.Write("BIG.ANS", file);
   ShowOneFile(io, "BIG.ANS", kAnsi);
   EXPECT_EQ(io.state.LastError, kOk);

@@ -32,10 +32,6 @@ struct DoorExitTest : ::testing::Test, TestRun {
     config.info.CallerName = "Jane Doe";
     config.info.TimeLeft = 3600;
   }
-  void Open(int32_t rate) {
-    config.info.BaudRate = rate;
-    OpenLink(io, config, 25);
-  }
   bool StatusRowBlank() {
     for (int column = 1; column <= 80; ++column) {
       const Cell& cell = io.screen.At(column, 25);
@@ -47,7 +43,7 @@ struct DoorExitTest : ::testing::Test, TestRun {
 };
 
 TEST_F(DoorExitTest, ACallerQuittingHasTheOutputDrainedThenHalfASecondThenTheRelease) {
-  Open(2400);
+  Open({.rate = 2400});
   Say(io, "Now Returning..");
   int64_t exit_at = host.clock.now_ms();
   EXPECT_EQ(ExitCodeOf([&] { DoorExit(io); }), 0);
@@ -60,14 +56,14 @@ TEST_F(DoorExitTest, ACallerQuittingHasTheOutputDrainedThenHalfASecondThenTheRel
 }
 
 TEST_F(DoorExitTest, TheRunEndsWithExitCode) {
-  Open(0);
+  Open({.rate = 0});
   config.settings.ExitCode = 3;
   EXPECT_EQ(ExitCodeOf([&] { DoorExit(io); }), 3);
 }
 
 TEST_F(DoorExitTest, LocalModeMakesNoDriverCallAndBlanksTheStatusRow) {
   host.console.keep_screens = true;
-  Open(0);
+  Open({.rate = 0});
   ASSERT_FALSE(StatusRowBlank());
   EXPECT_EQ(ExitCodeOf([&] { DoorExit(io); }), 0);
   EXPECT_TRUE(host.line.events.empty());
@@ -112,7 +108,7 @@ TEST_F(DoorExitTest, TheLocalForegroundBecomesLightGreyKeepingTheBackground) {
 }
 
 TEST_F(DoorExitTest, ALostCarrierTellsTheSysopInLightRedAndSkipsTheDriver) {
-  Open(2400);
+  Open({.rate = 2400});
   host.line.sent.clear();
   io.screen.attribute = 0x9E;  // blinking yellow on blue
   Say(io, "queued for a caller who is gone");

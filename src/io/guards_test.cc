@@ -21,13 +21,12 @@ constexpr std::string_view kLightRed = "\x1b[1;31;40m";
 // An ANSI caller on the line with the status line on row 25; the guards are
 // run a pass at a time on the virtual clock, counted from the link's opening.
 struct GuardTest : ::testing::Test, TestRun {
-  void Open(int32_t time_left, uint16_t idle_limit = 180, int32_t rate = 2400) {
+  // Jane Doe on the line with `time_left` and an idle limit; the guards'
+  // clock counts from here.
+  void StartGuards(int32_t time_left, uint16_t idle_limit = 180, int32_t rate = 2400) {
     config.info.CallerName = "Jane Doe";
-    config.info.BaudRate = rate;
-    config.info.Emulation = kAnsi;
-    config.info.TimeLeft = time_left;
     config.settings.IdleLimit = idle_limit;
-    OpenLink(io, config, 25);
+    Open({.emulation = kAnsi, .rate = rate, .time_left = time_left});
     SetColor(io, 7);
     host.line.sent.clear();
     opened_ms = host.clock.now_ms();
@@ -62,7 +61,7 @@ struct GuardTest : ::testing::Test, TestRun {
 };
 
 TEST_F(GuardTest, IdleTimeShowsAfterFifteenSecondsWarnsInTheLastMinuteAndEnds) {
-  Open(3600);
+  StartGuards(3600);
   std::string sent_at_sleep;
   host.clock.on_sleep = [&](int) { sent_at_sleep = host.line.sent; };
   const DoorSettings& s = io.settings;
@@ -93,7 +92,7 @@ TEST_F(GuardTest, IdleTimeShowsAfterFifteenSecondsWarnsInTheLastMinuteAndEnds) {
 }
 
 TEST_F(GuardTest, AKeyResetsTheIdleCountAndTheNextWaitWarnsAgain) {
-  Open(3600);
+  StartGuards(3600);
   host.line.SendAt(opened_ms + 130'000, "a");
   EXPECT_EQ(GetKey(io), 'a');
   EXPECT_EQ(Sent(), "\a\a\a");
@@ -107,7 +106,7 @@ TEST_F(GuardTest, AKeyResetsTheIdleCountAndTheNextWaitWarnsAgain) {
 }
 
 TEST_F(GuardTest, ALimitOfZeroLeavesTheIdleFieldAloneAndNeverEnds) {
-  Open(7200, 0);
+  StartGuards(7200, 0);
   std::string untouched = Field(65, 4);
   PassAt(3600);
   EXPECT_EQ(Field(65, 4), untouched);
@@ -115,7 +114,7 @@ TEST_F(GuardTest, ALimitOfZeroLeavesTheIdleFieldAloneAndNeverEnds) {
 }
 
 TEST_F(GuardTest, ALimitOfThirtyEndsAfterThirtyIdleSecondsWithoutAWarning) {
-  Open(7200, 30);
+  StartGuards(7200, 30);
   host.line.SendAt(opened_ms + 29'000, "k");
   EXPECT_EQ(GetKey(io), 'k');
   EXPECT_EQ(Field(65, 4), "0:00");
@@ -131,7 +130,7 @@ TEST_F(GuardTest, ALimitOfThirtyEndsAfterThirtyIdleSecondsWithoutAWarning) {
 }
 
 TEST_F(GuardTest, TheLastMinuteIsWarnedOnceAndTheEndShowsTheTimeUsedUp) {
-  Open(62, 0);
+  StartGuards(62, 0);
   SetColor(io, 14);
   Sent();
   host.console.keep_screens = true;
@@ -211,7 +210,7 @@ TEST(GuardClockTest, AJumpOfTheWallClockNeitherGivesNorTakesTime) {
 }
 
 TEST_F(GuardTest, ALostCarrierEndsWithALineOnTheLocalScreenOnly) {
-  Open(3600);
+  StartGuards(3600);
   SetBackground(io, 1);
   Sent();
   host.line.DropCarrierAt(opened_ms + 5'000);
@@ -230,7 +229,7 @@ TEST_F(GuardTest, ALostCarrierEndsWithALineOnTheLocalScreenOnly) {
 }
 
 TEST_F(GuardTest, ACarrierLostWhileTheCallerTypesALineEndsTheRunThere) {
-  Open(3600);
+  StartGuards(3600);
   host.line.SendAt(opened_ms + 1'000, "hel");
   host.line.DropCarrierAt(opened_ms + 3'000);
   try {

@@ -65,15 +65,13 @@ struct RealLineHost {
 
 struct KeyInputLineTest : ::testing::Test {
   // A caller at 2400 bps on `ends`, with the layer open.
-  void Open(LineEnds& ends) {
+  void Connect(LineEnds& ends) {
     Close();  // the layer reaches the line it had: both go before the next
     run = std::make_unique<BasicTestRun<RealLineHost>>(ends, &clock);
     io = &run->io;
     input = &run->host.input;
     DoorInit(*io, run->config);
-    run->config.info.BaudRate = 2400;
-    run->config.info.TimeLeft = 3600;
-    OpenLink(*io, run->config, 25);
+    run->Open({});
   }
   // The layer goes, and the line under it.
   void Close() {
@@ -92,7 +90,7 @@ TEST_F(KeyInputLineTest, TheCallersBytesAreKeysOnEveryKindOfLine) {
   for (LineKind kind : kLineKinds) {
     LineEnds ends(kind);
     SCOPED_TRACE(ends.name);
-    Open(ends);
+    Connect(ends);
     EXPECT_EQ(io->settings.DriverName.substr(0, 19), "POSIX line driver: ");
     // The byte 255 comes as telnet sends it, doubled.
     CallerWrites(ends, "y\r\x03\xff\xff");
@@ -103,7 +101,7 @@ TEST_F(KeyInputLineTest, TheCallersBytesAreKeysOnEveryKindOfLine) {
 
 TEST_F(KeyInputLineTest, TheWaitSleepsUntilTheCallerTypes) {
   LineEnds ends(LineKind::kSocket);
-  Open(ends);
+  Connect(ends);
   std::thread caller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CallerWrites(ends, "k");
@@ -121,7 +119,7 @@ TEST_F(KeyInputLineTest, ACallerHangingUpEndsTheWaitAsALostCarrier) {
   for (LineKind kind : kLineKinds) {
     LineEnds ends(kind);
     SCOPED_TRACE(ends.name);
-    Open(ends);
+    Connect(ends);
     input->waits = 0;
     std::thread caller([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -15,11 +15,6 @@ namespace {
 
 struct StatusLineTest : ::testing::Test, TestRun {
   void SetUp() override { DoorInit(io, config); }
-  void Open(int32_t rate, uint8_t status_row = 25) {
-    config.info.BaudRate = rate;
-    config.info.TimeLeft = 3600;
-    OpenLink(io, config, status_row);
-  }
   // The row's text from `column` on, `width` characters.
   std::string Text(int row, int column, int width) {
     return io.screen.RowText(row).substr(static_cast<size_t>(column - 1),
@@ -91,7 +86,7 @@ TEST_F(StatusLineTest, AMonoDisplayDrawsEveryPartIn112) {
   host.console.has_colours = false;
   DoorInit(io, config);
   config.info.CallerName = "Jane Doe";
-  Open(0);
+  Open({.rate = 0});
   PollKey(io);  // the key wait writes the idle time and the time left
   EXPECT_EQ(Text(25, 61, 19), "KP: 0:00 TL: 60:00 ");
   EXPECT_EQ(OtherAttr(25, 1, 80, 112), "");
@@ -99,7 +94,7 @@ TEST_F(StatusLineTest, AMonoDisplayDrawsEveryPartIn112) {
 
 TEST_F(StatusLineTest, StatusRowZeroDrawsNothingAndLeavesTheWholeScreen) {
   config.info.CallerName = "Jane Doe";
-  Open(0, 0);
+  Open({.rate = 0, .status_row = 0});
   PollKey(io);
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(io.screen.RowText(row), std::string(80, ' ')) << row;
@@ -117,7 +112,7 @@ TEST_F(StatusLineTest, ACursorOnRow25ScrollsTheTextUpTwoLinesAboveTheWindow) {
   }
   ASSERT_EQ(io.screen.CursorRow(), 25);
   ASSERT_EQ(io.screen.CursorColumn(), 8);
-  Open(0);
+  Open({.rate = 0});
   EXPECT_EQ(Text(1, 1, 7), "Line 3 ");
   EXPECT_EQ(Text(23, 1, 7), "Line 25");
   EXPECT_EQ(io.screen.RowText(24), std::string(80, ' '));
@@ -135,7 +130,7 @@ TEST_F(StatusLineTest, ACursorOnRow25ScrollsTheTextUpTwoLinesAboveTheWindow) {
 TEST_F(StatusLineTest, ACursorAboveTheStatusRowsStaysWithoutAScroll) {
   io.screen.SetCursor(5, 23);
   io.screen.Write("x");
-  Open(0);
+  Open({.rate = 0});
   EXPECT_EQ(Text(23, 5, 1), "x");
   EXPECT_EQ(io.screen.CursorRow(), 23);
   EXPECT_EQ(io.screen.CursorColumn(), 6);
@@ -143,7 +138,7 @@ TEST_F(StatusLineTest, ACursorAboveTheStatusRowsStaysWithoutAScroll) {
 
 TEST_F(StatusLineTest, ATopStatusRowPutsTheWindowTwoRowsBelowIt) {
   io.screen.SetCursor(10, 2);
-  Open(0, 5);
+  Open({.rate = 0, .status_row = 5});
   EXPECT_EQ(Text(5, 49, 5), "Local");
   EXPECT_EQ(io.screen.window_top(), 7);
   EXPECT_EQ(io.screen.window_bottom(), 25);
@@ -162,7 +157,7 @@ TEST_F(StatusLineTest, ATopStatusRowPutsTheWindowTwoRowsBelowIt) {
 
 TEST_F(StatusLineTest, AMovedStatusRowIsRedrawnAndItsOldRowBlanked) {
   config.info.CallerName = "Jane Doe";
-  Open(0);
+  Open({.rate = 0});
   config.settings.StatusRow = 3;
   Say(io, "");  // every operation's ready check redraws a moved line
   EXPECT_EQ(io.state.DrawnStatusRow, 3);
@@ -174,7 +169,7 @@ TEST_F(StatusLineTest, AMovedStatusRowIsRedrawnAndItsOldRowBlanked) {
 
 TEST_F(StatusLineTest, TheCallerNeverGetsTheStatusLine) {
   config.info.CallerName = "Jane Doe";
-  Open(2400);
+  Open({.rate = 2400, .forget_sent = false});
   PollKey(io);
   EXPECT_EQ(Text(25, 2, 8), "Jane Doe");
   EXPECT_EQ(host.line.sent, "");

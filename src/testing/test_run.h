@@ -28,6 +28,9 @@ struct Opening {
   int32_t rate = 2400;
   uint8_t status_row = 25;
   int32_t time_left = 3600;
+  // What opening sent the caller is forgotten, so that the test sees only
+  // what follows; kept for a test of what opening itself sends.
+  bool forget_sent = true;
 };
 
 template <typename Host>
@@ -41,15 +44,16 @@ struct BasicTestRun {
   BasicTestRun(const BasicTestRun&) = delete;
   BasicTestRun& operator=(const BasicTestRun&) = delete;
 
-  // Opens the layer as start-up leaves it (OpenLink); what opening sent to
-  // the caller is forgotten. Fields set before (the name, the limits) are
-  // kept.
+  // Opens the layer as start-up leaves it (OpenLink). Fields set before and
+  // not named here (the name, the limits) are kept.
   void Open(const Opening& opening) {
     config.info.Emulation = opening.emulation;
     config.info.BaudRate = opening.rate;
     config.info.TimeLeft = opening.time_left;
     OpenLink(io, config, opening.status_row);
-    host.line.sent.clear();
+    if constexpr (requires { host.line.sent.clear(); }) {
+      if (opening.forget_sent) host.line.sent.clear();
+    }
   }
   // A caller on the line in `emulation` at `rate` bps with an hour left, the
   // status line on row 25.
@@ -70,7 +74,6 @@ using TestRun = BasicTestRun<FakeHost>;
 struct LentHost {
   explicit LentHost(FakeHost* host) : lender(host) {}
   FakeHost* lender;
-  FakeLine& line = lender->line;
   Env env() { return lender->env(); }
 };
 

@@ -24,10 +24,7 @@ const OneLinerEntry kEntry{"Jane Doe", "Hello", 10, "\x1b[0;1;32m", false};
 const std::string kAnsFile = AnsFileBytes(kEntry), kAscFile = AscFileBytes(kEntry);
 
 struct ReaderTest : ::testing::Test, TestRun {
-  void Open(uint8_t emulation) {
-    config.info.CallerName = "Jane Doe";
-    OpenForCaller(emulation);
-  }
+  ReaderTest() { config.info.CallerName = "Jane Doe"; }
   // R with `key` typed ahead, and the sysop's screen as the next wait shows it.
   void Read(std::string_view key) {
     host.line.Send(key);
@@ -42,7 +39,7 @@ struct ReaderTest : ::testing::Test, TestRun {
 };
 
 TEST_F(ReaderTest, WithoutAOneLinerAPlainCallerGetsTheEmptyFrame) {
-  Open(kPlain);
+  OpenForCaller(kPlain);
   Read("q");
   EXPECT_EQ(host.line.sent, "\f" + kRule80 + PadRight(CenterText(kCreditLine, 80), 80) + kRule80 +
                                 "The Current ZoRpY/*/oNE lInEr Reads...\r\n" + kRule79 + kRule79 +
@@ -53,7 +50,7 @@ TEST_F(ReaderTest, WithoutAOneLinerAPlainCallerGetsTheEmptyFrame) {
 }
 
 TEST_F(ReaderTest, WithoutAOneLinerAnAnsiCallerGetsTheFrameInColour) {
-  Open(kAnsi);
+  OpenForCaller(kAnsi);
   Read("Q");
   EXPECT_EQ(last_key, 'Q');
   EXPECT_EQ(log.lines.size(), 1u);
@@ -80,7 +77,7 @@ TEST_F(ReaderTest, WithoutAOneLinerAnAnsiCallerGetsTheFrameInColour) {
 TEST_F(ReaderTest, ASavedOneLinerIsShownByEmulationWithTheDoorsPromptBelow) {
   host.dir.Write("ZORPY1.ANS", kAnsFile);
   host.dir.Write("ZORPY1.ASC", kAscFile);
-  Open(kAnsi);
+  OpenForCaller(kAnsi);
   Read("x");
   EXPECT_EQ(host.line.sent, "\x1b[2J\x1b[H" + kAnsFile + "\r\n\r\n" + kPrompt);
   EXPECT_EQ(io.screen.At(1, 2).ch, ' ');  // the frame from column 2 to 79
@@ -114,7 +111,7 @@ TEST_F(ReaderTest, ASavedOneLinerIsShownByEmulationWithTheDoorsPromptBelow) {
 
 TEST_F(ReaderTest, AnAnsiCallerWithOnlyThePlainFileSeesItAndNoFrame) {
   host.dir.Write("ZORPY1.ASC", kAscFile);
-  Open(kAnsi);
+  OpenForCaller(kAnsi);
   Read("x");
   EXPECT_EQ(host.line.sent, "\x1b[2J\x1b[H" + kAscFile + "\r\n\r\n" + kPrompt);
   EXPECT_EQ(Row(4).substr(0, 17), " Jane Doe Says.. ");
