@@ -3,9 +3,11 @@
 #include <cerrno>
 #include <string_view>
 
+#include "door/activity_log.h"
 #include "host/cp437.h"
 #include "io/file_failure.h"
 #include "io/text.h"
+#include "wall/history_changes.h"
 
 namespace zorpy {
 
@@ -64,6 +66,32 @@ std::string RecordLine(const HistoryRecord& record, bool on_wall, bool colours) 
 }
 
 }  // namespace
+
+int DeleteOrRestore(Layer& io, const WallToolCommand& command, std::string* out) {
+  bool deleting = command.kind == WallToolCommand::kDelete;
+  ActivityLog log(io);
+  log.Open();
+  HistoryLookup done =
+      deleting ? DeleteHistoryRecord(io, command.id) : RestoreHistoryRecord(io, command.id);
+  if (done.found != HistoryLookup::kFound) {
+    io.env.console->Report(done.found == HistoryLookup::kSeveral
+                               ? "more than one record's id starts with " + command.id
+                               : "no record's id is or starts with " + command.id);
+    log.Close();
+    return 2;
+  }
+  const HistoryRecord& record = done.record;
+  log.Append(log.TimeText() + " - The Sysop " + (deleting ? "Deleted" : "Restored") +
+             " the ZoRpY/*/oNE liNEr " + record.id + " with zorpy-wall..");
+  log.Append(kLogRule);
+  log.Close();
+  *out += std::string(deleting ? "deleted " : "restored ") + record.id + " " +
+          Utf8(record.author) + ": " + Utf8(record.text) + "\n";
+  if (deleting && done.was_on_wall)
+    *out += done.wall_emptied ? "the wall is empty now\n"
+                              : "the wall shows the one before it again\n";
+  return 0;
+}
 
 std::string HistoryRecordJson(const HistoryRecord& record, bool on_wall) {
   std::string json = "{\"id\":" + JsonString(record.id);

@@ -18,6 +18,12 @@ namespace zorpy {
 // ends the run through FailFileOperation.
 void PrintHistory(Layer& io, const WallToolCommand& command, bool colours, std::string* out);
 
+// delete ID and restore ID, under the wall's lock, with one line in the
+// activity log; what was done goes to `out`. Returns 0, or 2 (with a report
+// through the console) when the id names no record or more than one; a
+// failed file operation ends the run through FailFileOperation.
+int DeleteOrRestore(Layer& io, const WallToolCommand& command, std::string* out);
+
 // One record as a JSON object, UTF-8, on one line.
 std::string HistoryRecordJson(const HistoryRecord& record, bool on_wall);
 

@@ -150,7 +150,7 @@ int RunWallCommand(const Env& env, const WallToolCommand& command, bool colours,
         break;
       case WallToolCommand::kDelete:
       case WallToolCommand::kRestore:
-        break;
+        return DeleteOrRestore(io, command, out);
     }
   } catch (const ProgramEnd& end) {
     return end.exit_code;

@@ -363,6 +363,47 @@ int ReadKeptHistory(Files& files, std::vector<HistoryRecord>* records, HistoryFa
   return error;
 }
 
+int AppendHistoryLineOnce(Files& files, std::string_view path, std::string_view line) {
+  std::string_view bare = line;
+  if (bare.ends_with("\r\n")) bare.remove_suffix(2);
+  std::optional<HistoryRecord> record = ParseHistoryLine(bare);
+  if (!record || bare.size() + 2 != line.size()) return 0;
+  File file;
+  int64_t size = 0;
+  bool ended = true;
+  int error = files.Open(path, OpenMode::kRead, &file);
+  if (error == 0) {
+    if ((error = file.Size(&size))) return error;
+    if (size > 0) {
+      char last = 0;
+      size_t got = 0;
+      if ((error = file.Seek(size - 1)) || (error = file.Read(&last, 1, &got))) return error;
+      ended = got == 1 && last == '\n';
+    }
+    bool held = false;
+    HistoryFaults faults;
+    error = ReadHistoryBackward(
+        file, static_cast<int64_t>(kBlock),
+        [&](HistoryRecord&& newest) {
+          held = newest.id == record->id;
+          return false;
+        },
+        &faults);
+    if (error != 0) return error;
+    if (held) return 0;
+    file.Close();
+  } else if (error != ENOENT) {
+    return error;
+  }
+  std::string bytes = size == 0 ? HistoryHeader() : ended ? "" : "\r\n";
+  bytes += line;
+  if ((error = files.Open(path, OpenMode::kCreateAppend, &file))) return error;
+  error = file.Write(bytes);
+  if (error == 0) error = file.Sync();
+  int closed = file.Close();
+  return error != 0 ? error : closed;
+}
+
 int IsOnTheWall(Files& files, const HistoryRecord& record, bool* on_wall) {
   *on_wall = false;
   File file;

@@ -132,6 +132,14 @@ int ReadLastHistory(Files& files, size_t count, int64_t scan_bytes,
 int ReadKeptHistory(Files& files, std::vector<HistoryRecord>* records,
                     HistoryFaults* faults = nullptr);
 
+// Appends `line` (a record's line, CR LF ended) to the history at `path`,
+// unless the history's last record is that record already: so a record
+// is added once however often this runs. A new or empty history gets the
+// comment line first; one whose last line is torn gets that line ended
+// first. Synced. Returns 0 or the errno of the failure; a `line` that is no
+// record is not appended (and 0 returned).
+int AppendHistoryLineOnce(Files& files, std::string_view path, std::string_view line);
+
 // Whether `record` is the one-liner the wall shows: ZORPY1.DAT holds what a
 // save of it writes. No ZORPY1.DAT is no. Returns 0 or the errno of a
 // failed read.
