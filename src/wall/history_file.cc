@@ -193,9 +193,9 @@ std::optional<int64_t> ParseHistoryTime(std::string_view text) {
 
 std::string HistoryRecordId(const HistoryRecord& r) {
   std::string identity = r.imported() ? "msgid " + r.msgid : "serial " + Hex(r.serial, 8);
-  for (std::string_view field : {std::string_view(HistoryTimeText(r.time)),
-                                 std::string_view(r.board), std::string_view(r.author),
-                                 std::string_view(r.text)})
+  const std::string time = HistoryTimeText(r.time);
+  for (std::string_view field : {std::string_view(time), std::string_view(r.board),
+                                 std::string_view(r.author), std::string_view(r.text)})
     (identity += kTab) += field;
   return Hex(Fnv1a(identity), 16);
 }
