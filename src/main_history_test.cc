@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "host/posix_files.h"
 #include "testing/test_caller.h"
 #include "testing/test_door_process.h"
 #include "testing/test_temp_dir.h"
@@ -78,6 +79,49 @@ TEST(HistoryVisitTest, UnsetOr0OrNoNumberLeavesEveryByteOfAVisitAndEveryFileAsTh
     EXPECT_EQ(got[i].asc, got[0].asc);
     EXPECT_EQ(got[i].log, got[0].log);
   }
+}
+
+TEST(HistoryVisitTest, WithTheHistoryOnSavesAreRecordedAndTheReaderPagesThem) {
+  TempDir node;
+  node.Write("DORINFO1.DEF", DropFile());
+  {
+    DoorProcess door(ZORPY_BINARY, node.path(), {}, WithHistory("10"));
+    Caller caller(door);
+    EXPECT_TRUE(caller.ArriveWithAnsi() && caller.Write({"10", "Alpha", false, false}) &&
+                caller.Write({"11", "Bravo", true, false}) &&
+                caller.Write({"12", "Charlie", false, true}) && caller.ReadWithHistory(1) &&
+                caller.Quit())
+        << caller.failure();
+    EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 0) << door.Ending();
+    std::string page = door.received().substr(door.received().rfind("The Earlier ZoRpY"));
+    size_t bravo = page.find("Bravo"), alpha = page.find("Alpha");
+    EXPECT_LT(bravo, alpha) << "the newest first";
+    EXPECT_NE(alpha, std::string::npos);
+    EXPECT_LT(page.find(kAnonymousAuthor), bravo) << "each under its author";
+    EXPECT_LT(page.find("Jane Doe"), alpha);
+    EXPECT_EQ(page.find("Charlie"), std::string::npos) << "the one on the wall";
+  }
+  PosixFiles files(node.path());
+  std::vector<HistoryRecord> records;
+  ASSERT_EQ(ReadKeptHistory(files, &records), 0);
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_EQ(records[2].text, "Charlie");
+  EXPECT_EQ(records[2].board, "The Demo Board");
+
+  // The sysop takes Charlie off the wall: Bravo is back, and the page has
+  // Alpha alone before it.
+  DoorProcess tool(ZORPY_WALL_BINARY, node.path(), {"delete", records[2].id});
+  EXPECT_EQ(tool.WaitForExit(kPromptTimeoutMs), 0) << tool.received();
+  EXPECT_EQ(node.Read("ZORPY1.ANS"), AnsFileBytes(EntryFor({"11", "Bravo", true, false})));
+  DoorProcess door(ZORPY_BINARY, node.path(), {}, WithHistory("10"));
+  Caller caller(door);
+  EXPECT_TRUE(caller.ArriveWithAnsi() && caller.ReadWithHistory(1) && caller.Quit())
+      << caller.failure();
+  EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 0) << door.Ending();
+  std::string page = door.received().substr(door.received().rfind("The Earlier ZoRpY"));
+  EXPECT_NE(page.find("Alpha"), std::string::npos);
+  EXPECT_EQ(page.find("Bravo"), std::string::npos);
+  EXPECT_EQ(page.find("Charlie"), std::string::npos);
 }
 
 // Record n of a history made beforehand, saved here or (every third) on
