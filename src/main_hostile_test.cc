@@ -186,20 +186,19 @@ bool StraceWorks() {
 TEST_F(WallTest, ASaveKilledAtAnyStepIsWholeAfterTheNextStart) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
   // The door killed on entering the nth call: the list's own sync (after
-  // the four temporary files', the history's last); each of the three
-  // renames, the third before the history's record is appended; the sync
-  // of that append, its temporary file still there; the first sync of the
-  // directory after it, that file gone; and last (so that its temporary
-  // files are still there at the end) a temporary file's sync before the
-  // list is written.
+  // the three temporary files'; the list holds the history's record); each
+  // of the three renames, the third before the record is appended; the sync
+  // of that append; the first sync of the directory after it; and last (so
+  // that its temporary files are still there at the end) a temporary
+  // file's sync before the list is written.
   const char* kRenames = "rename,renameat,renameat2";
   const struct {
     const char* call;
     int nth;
     const Writing& after;  // the wall once the next door has started
   } cases[] = {
-      {"fsync", 5, kLater},  {kRenames, 1, kLater}, {kRenames, 2, kLater},
-      {kRenames, 3, kLater}, {"fsync", 6, kLater},  {"fsync", 7, kLater},
+      {"fsync", 4, kLater},  {kRenames, 1, kLater}, {kRenames, 2, kLater},
+      {kRenames, 3, kLater}, {"fsync", 5, kLater},  {"fsync", 6, kLater},
       {"fsync", 2, kEarlier},
   };
   for (const auto& c : cases) {

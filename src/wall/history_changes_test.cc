@@ -145,14 +145,13 @@ TEST_F(HistoryChangesTest, AFailedSaveAddsNoRecordAndLeavesTheFourFilesWhole) {
     int nth;
     int code;
   } cases[] = {
-      {FileCall::kOpen, "ZORPY1.HIS", EACCES, 1, 5},       // reading it for the serial
+      {FileCall::kOpen, "ZORPY1.HIS", EACCES, 1, 5},  // reading it for the serial
       {FileCall::kRead, "ZORPY1.HIS", EIO, 1, 100},
-      {FileCall::kCreateTemp, "ZORPY1.HIS", ENOSPC, 1, 101},
-      {FileCall::kWrite, "ZORPY1.HIS", ENOSPC, 1, 101},    // its temporary file
-      {FileCall::kSync, "ZORPY1.HIS", EIO, 1, 100},
-      {FileCall::kWrite, "ZORPY1.LCK", ENOSPC, 1, 101},    // the steps written down
+      {FileCall::kWrite, "ZORPY1.LCK", ENOSPC, 1, 101},  // the steps written down
       {FileCall::kRename, "ZORPY1.ASC", EIO, 1, 100},
-      {FileCall::kWrite, "ZORPY1.HIS", EFBIG, 2, 101},     // the append itself, last
+      {FileCall::kOpen, "ZORPY1.HIS", EACCES, 3, 5},  // the append, last: for writing
+      {FileCall::kWrite, "ZORPY1.HIS", EFBIG, 1, 101},
+      {FileCall::kSync, "ZORPY1.HIS", EIO, 1, 100},  // written, but it may not last
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name) + " " + std::to_string(static_cast<int>(c.call)) + " #" +
@@ -195,9 +194,10 @@ TEST_F(HistoryChangesTest, ASaveKilledAroundItsAppendIsFinishedWithTheRecordOnce
     const char* what;
     FileCall call;
     int nth;
+    size_t records_left;  // in the history the kill leaves
   } cases[] = {
-      {"after the renames, before the append", FileCall::kOpen, 2},
-      {"after the append, before its temporary file goes", FileCall::kRemove, 1},
+      {"after the renames, before the append", FileCall::kOpen, 2, 1},
+      {"after the append, before the list is cleared", FileCall::kOpen, 4, 2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -206,11 +206,15 @@ TEST_F(HistoryChangesTest, ASaveKilledAroundItsAppendIsFinishedWithTheRecordOnce
     FakeWallLog run_log(run.io);
     SaveOneLiner(run.io, run_log, Entry("Jane Doe", "The old one"), true);
     SaveKilled(run.host.dir, [&](FaultyFiles& killing) {
-      killing.Before(c.call, "ZORPY1.HIS", [] { _exit(9); }, c.nth);
+      killing.Before(c.call, c.call == FileCall::kOpen && c.nth == 4 ? "ZORPY1.LCK" : "ZORPY1.HIS",
+                     [] { _exit(9); }, c.nth);
     });
     EXPECT_EQ(FilesIn(run.host.dir), FilesOf(Entry("Joe", "The new one")));
-    FinishCutShortSaves(run.host.files);
     std::vector<HistoryRecord> records;
+    ASSERT_EQ(ReadKeptHistory(run.host.files, &records), 0);
+    EXPECT_EQ(records.size(), c.records_left);
+    EXPECT_NE(run.host.dir.Read("ZORPY1.LCK"), "") << "the steps are still written down";
+    FinishCutShortSaves(run.host.files);
     ASSERT_EQ(ReadKeptHistory(run.host.files, &records), 0);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].text, "The new one");

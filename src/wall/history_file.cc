@@ -363,7 +363,11 @@ int ReadKeptHistory(Files& files, std::vector<HistoryRecord>* records, HistoryFa
   return error;
 }
 
-int AppendHistoryLineOnce(Files& files, std::string_view path, std::string_view line) {
+int AppendHistoryLineOnce(Files& files, std::string_view path, std::string_view line,
+                          HistoryAppend* append) {
+  HistoryAppend ignored;
+  if (!append) append = &ignored;
+  *append = HistoryAppend();
   std::string_view bare = line;
   if (bare.ends_with("\r\n")) bare.remove_suffix(2);
   std::optional<HistoryRecord> record = ParseHistoryLine(bare);
@@ -397,11 +401,39 @@ int AppendHistoryLineOnce(Files& files, std::string_view path, std::string_view 
   }
   std::string bytes = size == 0 ? HistoryHeader() : ended ? "" : "\r\n";
   bytes += line;
+  append->existed = error == 0;
+  append->size = size;
   if ((error = files.Open(path, OpenMode::kCreateAppend, &file))) return error;
+  append->writing = true;
   error = file.Write(bytes);
   if (error == 0) error = file.Sync();
   int closed = file.Close();
   return error != 0 ? error : closed;
+}
+
+int UndoHistoryAppend(Files& files, std::string_view path, const HistoryAppend& append) {
+  if (!append.writing) return 0;
+  if (!append.existed) return files.Remove(path);
+  File previous;
+  if (int error = files.Open(path, OpenMode::kRead, &previous)) return error;
+  std::string temp;
+  File copy;
+  if (int error = files.CreateTemp(path, &temp, &copy)) return error;
+  int error = 0;
+  char buffer[16 * 1024];
+  for (int64_t left = append.size; left > 0 && error == 0;) {
+    size_t got = 0;
+    error = previous.Read(buffer, static_cast<size_t>(std::min<int64_t>(left, sizeof buffer)), &got);
+    if (error == 0 && got == 0) error = EIO;
+    if (error == 0) error = copy.Write(std::string_view(buffer, got));
+    left -= static_cast<int64_t>(got);
+  }
+  if (error == 0) error = copy.Sync();
+  int closed = copy.Close();
+  if (error == 0) error = closed;
+  if (error == 0) error = files.Rename(temp, path);
+  if (error != 0) files.Remove(temp);
+  return error;
 }
 
 int IsOnTheWall(Files& files, const HistoryRecord& record, bool* on_wall) {

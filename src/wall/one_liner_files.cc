@@ -95,9 +95,9 @@ std::string_view DirectoryOf(std::string_view path) {
 // each temporary file's path and its target's, every path ended by a NUL,
 // and last this marker, which says the list is whole. A clear writes
 // kRemoved in place of each temporary path: its target is to be removed. A
-// history record to append has kAppended ahead of its temporary file's path,
-// which holds the record's line: it goes at the target's end unless it is
-// there already.
+// history record to append stands in place of the temporary path as
+// kAppended and the record's line (which holds no NUL): it goes at the
+// target's end unless it is there already.
 constexpr std::string_view kPendingEnd = "end";
 constexpr std::string_view kRemoved = "-";
 constexpr char kAppended = '>';
@@ -156,22 +156,6 @@ int TakeSaveLock(Layer& io, const std::string& lock_path, File* lock) {
   }
 }
 
-// Appends the record held in the temporary file `temp` to the history at
-// `target`, unless its last record is that one already; then the temporary
-// file goes.
-void FinishAppend(Files& files, const std::string& temp, const std::string& target) {
-  File held;
-  if (files.Open(temp, OpenMode::kRead, &held) != 0) return;  // done and removed
-  std::string line(kMaxHistoryLine + 1, '\0');
-  size_t done = 0;
-  for (size_t got = 0; done < line.size(); done += got) {
-    if (held.Read(line.data() + done, line.size() - done, &got) != 0 || got == 0) break;
-  }
-  held.Close();
-  line.resize(done);
-  if (AppendHistoryLineOnce(files, target, line) == 0) files.Remove(temp);
-}
-
 // Under the lock: a change cut short between its renames is finished (every
 // temporary file still there is renamed onto its target, a record still to
 // append is appended); one cut short while it was writing its list down had
@@ -198,7 +182,7 @@ void FinishCutShortSave(Files& files, const std::string& lock_path) {
       std::string target = ToLockDirectory(lock_path, paths[i + 1]);
       const std::string& first = paths[i];
       if (first.starts_with(kAppended)) {
-        FinishAppend(files, ToLockDirectory(lock_path, first.substr(1)), target);
+        AppendHistoryLineOnce(files, target, std::string_view(first).substr(1));
         continue;
       }
       int error = first == kRemoved ? files.Remove(target)
@@ -246,7 +230,8 @@ class PendingChange {
   }
 
   // The change's temporary files: for the three one-liner files when they
-  // are replaced, and for the history when it is replaced or appended to.
+  // are replaced, and for the history when it is replaced. A record to
+  // append needs none: the lock file's list holds its line.
   void Plan(const WallChange& change) {
     if (change.one_liner == WallChange::kReplace) {
       for (Which which : {kAns, kDat, kAsc}) targets_[which].op = kReplaceTarget;
@@ -256,7 +241,7 @@ class PendingChange {
     if (change.history == WallChange::kAppend) targets_[kHis].op = kAppendTarget;
     if (change.history == WallChange::kReplaceHistory) targets_[kHis].op = kReplaceTarget;
     for (Target& target : targets_) {
-      if (target.op != kReplaceTarget && target.op != kAppendTarget) continue;
+      if (target.op != kReplaceTarget) continue;
       if (int error = files_.CreateTemp(target.path, &target.temp, &target.file))
         FailFileOperation(io_, target.name, FileOp::kOpen, error);
     }
@@ -303,7 +288,7 @@ class PendingChange {
       } else if (target.op == kRemoveTarget) {
         pending += std::string(kRemoved) + '\0' + to;
       } else if (target.op == kAppendTarget) {
-        pending += kAppended + FromLockDirectory(lock_path_, target.temp) + '\0' + to;
+        pending += kAppended + history_line_ + '\0' + to;
       }
     }
     if (pending.empty()) return;
@@ -325,10 +310,9 @@ class PendingChange {
     }
     Target& history = targets_[kHis];
     if (history.op == kAppendTarget) {
-      if (int error = AppendHistoryLineOnce(files_, history.path, history_line_))
+      if (int error = AppendHistoryLineOnce(files_, history.path, history_line_, &appended_))
         FailFileOperation(io_, history.name, FileOp::kWrite, error);
-      files_.Remove(history.temp);
-      history.temp.clear();
+      appended_ = HistoryAppend();  // done: nothing to take back
     }
     // Through to the disk, so that a power loss cannot undo half of it.
     for (const Target& target : targets_) {
@@ -337,11 +321,8 @@ class PendingChange {
     }
   }
 
-  // The line an appended record adds, as its temporary file holds it.
-  void AppendLine(std::string line) {
-    Write(kHis, line);
-    history_line_ = std::move(line);
-  }
+  // The line an appended record adds.
+  void AppendLine(std::string line) { history_line_ = std::move(line); }
 
   // The lock file holds nothing: closing it only lets the lock go, which a
   // close does even when it reports an error, so that is not a failure.
@@ -403,6 +384,8 @@ class PendingChange {
 
   void Abandon() {
     for (Target& target : targets_) target.file.Close();
+    // An append that failed part way (its sync, say) is taken back.
+    UndoHistoryAppend(files_, targets_[kHis].path, appended_);
     for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {
       if (it->replaced) Restore(*it);
     }
@@ -420,6 +403,7 @@ class PendingChange {
   std::string lock_path_;
   File lock_;
   std::string history_line_;
+  HistoryAppend appended_;
   bool pending_written_ = false;
   bool finished_ = false;
 };
