@@ -157,42 +157,45 @@ HistoryLookup RestoreHistoryRecord(Layer& io, std::string_view id) {
 
 HistoryImport ImportHistoryRecords(Layer& io, const std::vector<HistoryRecord>& records) {
   HistoryImport result;
-  ChangeWall(io, nullptr, [&] {
-    result = HistoryImport();
-    WallChange change;
-    std::vector<HistoryRecord> kept = Kept(io);
-    std::set<std::string> held_ids, held_msgids;
-    for (const HistoryRecord& r : kept) {
-      held_ids.insert(r.id);
-      if (r.imported()) held_msgids.insert(r.msgid);
-    }
-    // The records before the one on the wall, where the new ones go.
-    size_t end = kept.size() - (LastIsOnTheWall(io, kept) ? 1 : 0);
-    for (HistoryRecord record : records) {
-      if (record.id.empty() && record.imported()) record.id = HistoryRecordId(record);
-      if (!record.imported() || !HistoryRecordFault(record).empty()) {
-        ++result.refused;
-        continue;
-      }
-      if (held_msgids.count(record.msgid) || held_ids.count(record.id)) {
-        ++result.held;
-        continue;
-      }
-      held_ids.insert(record.id);
-      held_msgids.insert(record.msgid);
-      size_t at = end;
-      while (at > 0 && kept[at - 1].time > record.time) --at;
-      kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
-      ++end;
-      ++result.added;
-    }
-    if (result.added == 0) return change;
-    CutBack(&kept);
-    change.history = WallChange::kReplaceHistory;
-    change.history_bytes = HistoryFileBytes(kept);
-    return change;
-  });
+  ChangeWall(io, nullptr, [&] { return PlanImport(io, records, &result); });
   return result;
+}
+
+WallChange PlanImport(Layer& io, const std::vector<HistoryRecord>& records,
+                      HistoryImport* result) {
+  *result = HistoryImport();
+  WallChange change;
+  std::vector<HistoryRecord> kept = Kept(io);
+  std::set<std::string> held_ids, held_msgids;
+  for (const HistoryRecord& r : kept) {
+    held_ids.insert(r.id);
+    if (r.imported()) held_msgids.insert(r.msgid);
+  }
+  // The records before the one on the wall, where the new ones go.
+  size_t end = kept.size() - (LastIsOnTheWall(io, kept) ? 1 : 0);
+  for (HistoryRecord record : records) {
+    if (record.id.empty() && record.imported()) record.id = HistoryRecordId(record);
+    if (!record.imported() || !HistoryRecordFault(record).empty()) {
+      ++result->refused;
+      continue;
+    }
+    if (held_msgids.count(record.msgid) || held_ids.count(record.id)) {
+      ++result->held;
+      continue;
+    }
+    held_ids.insert(record.id);
+    held_msgids.insert(record.msgid);
+    size_t at = end;
+    while (at > 0 && kept[at - 1].time > record.time) --at;
+    kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(at), std::move(record));
+    ++end;
+    ++result->added;
+  }
+  if (result->added == 0) return change;
+  CutBack(&kept);
+  change.history = WallChange::kReplaceHistory;
+  change.history_bytes = HistoryFileBytes(kept);
+  return change;
 }
 
 }  // namespace zorpy

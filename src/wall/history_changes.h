@@ -59,6 +59,12 @@ struct HistoryImport {
 // adds none changes nothing.
 HistoryImport ImportHistoryRecords(Layer& io, const std::vector<HistoryRecord>& records);
 
+// What ImportHistoryRecords does under the lock, for a caller that decides
+// more in the same ChangeWall: the change that brings `records` in (none
+// when none is added), with the counts in `result`.
+WallChange PlanImport(Layer& io, const std::vector<HistoryRecord>& records,
+                      HistoryImport* result);
+
 }  // namespace zorpy
 
 #endif  // ZORPY_WALL_HISTORY_CHANGES_H_
