@@ -135,6 +135,18 @@ TEST_F(HistoryChangesTest, ATornLastLineIsEndedAndAGrownHistoryIsCutBack) {
   EXPECT_GT(Records().back().serial, Records()[Records().size() - 2].serial);
 }
 
+TEST_F(HistoryChangesTest, AHugeHostileHistoryIsCutBackToItsNewestRecordsByTheNextSave) {
+  ASSERT_EQ(Save(Entry("Jane Doe", "Kept")), -1);
+  const std::string records = host.dir.Read(kHistoryName);
+  // 30 MB of noise, then the history: the save reads no further back than
+  // a history can grow.
+  host.dir.Write(kHistoryName, std::string(30 << 20, '\x07') + "\r\n" + records);
+  ASSERT_EQ(Save(Entry("Jane Doe", "After the noise")), -1);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Kept", "After the noise"}));
+  EXPECT_LT(host.dir.Read(kHistoryName).size(), 1024u);
+  EXPECT_LE(host.files.Calls(FileCall::kRead, "ZORPY1.HIS"), 2 + 8 * 1024 / 16 + 8);
+}
+
 TEST_F(HistoryChangesTest, AFailedSaveAddsNoRecordAndLeavesTheFourFilesWhole) {
   ASSERT_EQ(Save(Entry("Jane Doe", "The old one")), -1);
   const std::string files = FilesIn(host.dir), history = host.dir.Read(kHistoryName);

@@ -351,7 +351,7 @@ int ReadKeptHistory(Files& files, std::vector<HistoryRecord>* records, HistoryFa
   if (error != 0) return error;
   int64_t kept = static_cast<int64_t>(HistoryHeader().size());
   error = ReadHistoryBackward(
-      file, INT64_MAX,
+      file, kHistoryScanBytes,
       [&](HistoryRecord&& record) {
         kept += static_cast<int64_t>(HistoryLine(record).size());
         if (kept > kHistoryKeptBytes) return false;

@@ -54,6 +54,7 @@ inline constexpr size_t kMaxMsgidLength = 72;
 // until the file is twice as long, then rewrites it.
 inline constexpr int64_t kHistoryKeptBytes = 512 * 1024;
 inline constexpr int64_t kHistoryMostBytes = 2 * kHistoryKeptBytes;
+inline constexpr int64_t kHistoryScanBytes = 8 * kHistoryMostBytes;
 
 struct HistoryRecord {
   std::string id;
@@ -128,7 +129,9 @@ int ReadLastHistory(Files& files, size_t count, int64_t scan_bytes,
                     std::vector<HistoryRecord>* records, HistoryFaults* faults = nullptr);
 
 // The records a rewrite keeps, in file order: the newest whose lines fit in
-// kHistoryKeptBytes. A missing file is none (and 0 returned).
+// kHistoryKeptBytes, found within kHistoryScanBytes of the end (a history
+// never grows past kHistoryMostBytes, so whatever lies further back is not
+// one the door wrote). A missing file is none (and 0 returned).
 int ReadKeptHistory(Files& files, std::vector<HistoryRecord>* records,
                     HistoryFaults* faults = nullptr);
 
