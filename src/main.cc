@@ -35,7 +35,7 @@ int main() {
   CallerCharset charset =
       ParseCharset(charset_name ? charset_name : "").value_or(CallerCharset::kCp437);
   // How many earlier one-liners the reader shows; unset or not a number is
-  // none, as the Parts have it.
+  // none, the reader without its page.
   const char* history_count = std::getenv("ZORPY_HISTORY");
   int history = ParseHistoryCount(history_count ? history_count : "");
   int code = 1;

@@ -26,7 +26,7 @@ struct WallVisit {
   WallLog& log;
   std::string& AuthorName;
   uint8_t& LastKey;
-  int HistoryShown = 0;  // ZORPY_HISTORY: 0, the Parts' reader
+  int HistoryShown = 0;  // ZORPY_HISTORY: 0 is the reader without its page
 };
 
 }  // namespace zorpy
