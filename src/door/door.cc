@@ -81,11 +81,12 @@ void StartDoor(Door& door, RunConfig& config) {
   ModeBanner(door, config);
 }
 
-int RunDoor(const Env& env, CallerCharset charset) {
+int RunDoor(const Env& env, CallerCharset charset, int history) {
   RunConfig config;
   Layer io(env, config);
   Door door(io);
   door.Charset = charset;
+  door.HistoryShown = history;
   try {
     StartDoor(door, config);
     TitleScreen(door);

@@ -12,6 +12,7 @@
 #include "wall/colour_picker.h"
 #include "wall/credit_banner.h"
 #include "wall/one_liner_files.h"
+#include "wall/one_liner_save.h"
 
 namespace zorpy {
 
@@ -220,7 +221,7 @@ void ComposeOneLiner(WallVisit visit) {
   PressAnyKey(visit);
 
   entry.Author = visit.AuthorName;
-  SaveOneLiner(io, visit.log, entry);
+  SaveOneLiner(io, visit.log, entry, visit.HistoryShown > 0);
 }
 
 }  // namespace zorpy
