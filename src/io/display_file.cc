@@ -8,11 +8,11 @@
 #include "io/char_codes.h"
 #include "io/coded_output.h"
 #include "io/console_output.h"
-#include "io/file_failure.h"
 #include "io/display/file_lines.h"
 #include "io/display/local_drawing.h"
-#include "io/screen/local_render.h"
+#include "io/file_failure.h"
 #include "io/ready_check.h"
+#include "io/screen/local_render.h"
 #include "io/text.h"
 
 namespace zorpy {

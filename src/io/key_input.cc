@@ -1,8 +1,8 @@
 #include "io/key_input.h"
 
-#include "io/line/caller_charset.h"
 #include "io/guard_counts.h"
 #include "io/guards.h"
+#include "io/line/caller_charset.h"
 #include "io/ready_check.h"
 #include "io/wait.h"
 

@@ -10,13 +10,13 @@
 #include <cstdint>
 
 #include "host/env.h"
-#include "io/line/caller_line.h"
 #include "io/guard_counts.h"
 #include "io/keys/key_path.h"
+#include "io/line/caller_line.h"
 #include "io/line_input_setup.h"
-#include "io/screen/local_console.h"
 #include "io/run_config.h"
 #include "io/run_state.h"
+#include "io/screen/local_console.h"
 
 namespace zorpy {
 

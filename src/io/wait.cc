@@ -1,7 +1,7 @@
 #include "io/wait.h"
 
-#include "io/failure_report.h"
 #include "io/display/local_drawing.h"
+#include "io/failure_report.h"
 #include "io/program_end.h"
 #include "io/ready_check.h"
 

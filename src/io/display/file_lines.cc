@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "io/char_codes.h"
-#include "io/screen/local_render.h"
 #include "io/run_config.h"
+#include "io/screen/local_render.h"
 #include "io/text.h"
 
 namespace zorpy {

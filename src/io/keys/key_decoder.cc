@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "io/line/caller_charset.h"
 #include "io/char_codes.h"
+#include "io/line/caller_charset.h"
 
 namespace zorpy {
 
