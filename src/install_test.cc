@@ -239,8 +239,13 @@ TEST(PackageTest, MakePackageHoldsTheInstalledFilesAndRunsFromWhereItIsUnpacked)
        {std::string("Package: zorpy\n"), "Version: " + std::string(ZORPY_VERSION) + "\n",
         "Architecture: " + architecture + "\n"})
     EXPECT_NE(said.find(field), std::string::npos) << field << " in\n" << said;
-  for (std::string_view library : {"libc6", "libstdc++6", "libncursesw6"})
+  // ncursesw is loaded by the door, not linked, and named all the same.
+  for (std::string_view library : {"libc6", "libncursesw6", "libtinfo6"})
     EXPECT_NE(said.find(library), std::string::npos) << library << " in\n" << said;
+#if ZORPY_CXX_RUNTIME_LINKED_IN
+  EXPECT_EQ(said.find("libstdc++"), std::string::npos) << "the C++ run-time is linked in:\n"
+                                                       << said;
+#endif
 
   ASSERT_EQ(RunProgram(Which("dpkg-deb"), {"--contents", package}, &said), 0) << said;
   std::istringstream listing(said);
