@@ -79,7 +79,7 @@ pictures: tests-on
 	cmake --build $(BUILD) -j $(JOBS) --target zorpy_screenshots
 	@mkdir -p $(PICTURES) pictures
 	$(BUILD)/zorpy_screenshots $(PICTURES)
-	for name in title menu reader; do \
+	for name in title menu reader history; do \
 	  ansilove -q -o pictures/$$name.png $(PICTURES)/$$name.ans && \
 	  ansilove -q -t bin -c 80 -o pictures/$$name-local.png $(PICTURES)/$$name-local.bin && \
 	  ansilove -q -o pictures/$$name-vt.png $(PICTURES)/$$name-vt.ans || exit 1; \
