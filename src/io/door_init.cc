@@ -12,6 +12,7 @@ void DoorInit(Layer& io, RunConfig& config) {
   io.state = DoorState{};
   io.guards = GuardCounts{};
   io.line_input = LineInputSetup{};
+  io.keys.RemoteKeyFilter = nullptr;
   DoorSettings& s = config.settings;
   s.VideoMono = !io.env.console->HasColours();
   if (s.VideoMono) {
