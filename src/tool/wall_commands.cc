@@ -1,6 +1,7 @@
 #include "tool/wall_commands.h"
 
 #include <cerrno>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -22,14 +23,14 @@ namespace {
 // Reads the whole file (found as the door finds it); false when there is
 // none. Any other failure ends the run.
 bool ReadWhole(Layer& io, std::string_view name, std::string* bytes) {
-  File file;
+  std::unique_ptr<File> file;
   int error = io.env.files->Open(name, OpenMode::kRead, &file);
   if (error == ENOENT) return false;
   if (error != 0) FailFileOperation(io, name, FileOp::kOpen, error);
   bytes->clear();
   char buffer[4096];
   for (size_t got = 0;;) {
-    if ((error = file.Read(buffer, sizeof buffer, &got)) != 0)
+    if ((error = file->Read(buffer, sizeof buffer, &got)) != 0)
       FailFileOperation(io, name, FileOp::kRead, error);
     if (got == 0) break;
     bytes->append(buffer, got);

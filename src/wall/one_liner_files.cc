@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "io/file_failure.h"
 #include "io/guards.h"
 #include "io/text.h"
+#include "wall/pending_list.h"
 
 namespace zorpy {
 
@@ -83,103 +85,87 @@ std::string CentringPad(const OneLinerEntry& entry) {
                      ' ');
 }
 
-std::string_view DirectoryOf(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
-}
-
-// The lock file, empty but while a save renames its three files: then it
-// holds each temporary file's path and its target's, every path ended by a
-// NUL, and last this marker, which says the list is whole. A clear writes
-// kRemoved in place of each temporary path: its target is to be removed.
-constexpr std::string_view kPendingEnd = "end";
-constexpr std::string_view kRemoved = "-";
 constexpr int kLockWaitMs = 10000;
 constexpr int kLockRetryMs = 50;
-constexpr size_t kMostPending = 64 * 1024;
-
-std::string LockPathBeside(std::string_view dat_path) {
-  return std::string(DirectoryOf(dat_path)) + std::string(kLockName);
-}
-
-// Each door reaches the wall by paths of its own node directory, so the
-// list names a file in the lock file's directory from there ("+" and its
-// name); any other path stands as the saving door had it ("=" and the path).
-std::string FromLockDirectory(const std::string& lock_path, const std::string& path) {
-  std::string_view directory = DirectoryOf(lock_path);
-  return path.starts_with(directory) ? "+" + path.substr(directory.size()) : "=" + path;
-}
-
-std::string ToLockDirectory(const std::string& lock_path, const std::string& name) {
-  if (name.empty()) return name;
-  return name[0] == '+' ? std::string(DirectoryOf(lock_path)) + name.substr(1) : name.substr(1);
-}
 
 // Replaces what the lock file holds, through to the disk.
-int WritePending(Files& files, const std::string& lock_path, std::string_view bytes) {
-  File file;
-  if (int error = files.Open(lock_path, OpenMode::kCreate, &file)) return error;
-  int error = bytes.empty() ? 0 : file.Write(bytes);
-  if (error == 0) error = file.Sync();
-  int closed = file.Close();
+int WriteLockFile(Directory& wall, std::string_view bytes) {
+  std::unique_ptr<File> file;
+  if (int error = wall.Open(kLockName, OpenMode::kCreate, &file)) return error;
+  int error = bytes.empty() ? 0 : file->Write(bytes);
+  if (error == 0) error = file->Sync();
+  int closed = file->Close();
   return error != 0 ? error : closed;
-}
-
-// The save's lock, without waiting on a holder that is stopped or hung:
-// tried again every little while, for a bounded time, with the guards run
-// between tries so that a hang-up or the time limit still ends the visit.
-// A lock file deleted or replaced meanwhile is no lock: it is taken again.
-int TakeSaveLock(Layer& io, const std::string& lock_path, File* lock) {
-  Files& files = *io.env.files;
-  int64_t until = io.env.clock->MonotonicMs() + kLockWaitMs;
-  for (;;) {
-    if (int error = files.Open(lock_path, OpenMode::kCreateAppend, lock)) return error;
-    int error = lock->TryLock();
-    if (error == 0) {
-      bool same = false;
-      error = lock->SameFile(lock_path, &same);
-      if (error == 0 && same) return 0;
-    }
-    lock->Close();
-    if (error != 0 && error != EWOULDBLOCK && error != EAGAIN) return error;
-    if (io.env.clock->MonotonicMs() >= until) return EWOULDBLOCK;
-    Pause(io, kLockRetryMs);
-    CountTime(io);
-    RunGuards(io);
-  }
 }
 
 // Under the lock: a save cut short between its renames is finished (every
 // temporary file still there is renamed onto its target); one cut short
 // while it was writing its list down had renamed nothing, and its temporary
-// files go with the others. Then the list is cleared.
-void FinishCutShortSave(Files& files, const std::string& lock_path) {
-  File list;
-  if (files.Open(lock_path, OpenMode::kRead, &list) != 0) return;
+// files go with the others. A list that is void is reported and nothing is
+// done. Then the list is cleared.
+void FinishCutShortSave(Directory& wall, SystemLog* system_log) {
+  std::unique_ptr<File> list;
+  if (wall.Open(kLockName, OpenMode::kRead, &list) != 0) return;
   std::string pending;
-  char buffer[4096];
-  for (size_t got = 0; pending.size() < kMostPending;) {
-    if (list.Read(buffer, sizeof buffer, &got) != 0 || got == 0) break;
+  char buffer[1024];
+  for (size_t got = 0; pending.size() <= kMostPendingBytes;) {
+    if (list->Read(buffer, sizeof buffer, &got) != 0 || got == 0) break;
     pending.append(buffer, got);
   }
-  list.Close();
+  list->Close();
   if (pending.empty()) return;
-  std::vector<std::string> paths;
-  for (size_t at = 0, end; (end = pending.find('\0', at)) != std::string::npos; at = end + 1)
-    paths.push_back(pending.substr(at, end - at));
-  bool whole = pending.ends_with(std::string(1, '\0') + std::string(kPendingEnd)) &&
-               paths.size() % 2 == 0;
-  if (whole) {
-    for (size_t i = 0; i + 1 < paths.size(); i += 2) {
-      std::string target = ToLockDirectory(lock_path, paths[i + 1]);
-      int error = paths[i] == kRemoved
-                      ? files.Remove(target)
-                      : files.Rename(ToLockDirectory(lock_path, paths[i]), target);
-      if (error == 0) files.SyncDirectory(target);
-    }
+  std::vector<PendingStep> steps;
+  std::string why;
+  if (ReadPendingList(pending, &steps, &why) && PendingListHolds(wall, steps, &why)) {
+    CarryOutPendingList(wall, steps);
+  } else if (system_log) {
+    system_log->Failure(std::string(kLockName) + " held a pending list that was void (" + why +
+                        "): nothing was done, and it is cleared");
   }
-  WritePending(files, lock_path, "");
+  WriteLockFile(wall, "");
 }
+
+}  // namespace
+
+SaveLock::SaveLock(Layer& io, std::string_view dat_path)
+    : io_(io), path_(DirectoryPart(dat_path)) {
+  Files& files = *io.env.files;
+  if (int error = files.OpenDirectory(path_, &directory_))
+    FailFileOperation(io, kLockName, FileOp::kOpen, error);
+  // Taken without waiting on a holder that is stopped or hung: tried again
+  // every little while, for a bounded time, with the guards run between
+  // tries so that a hang-up or the time limit still ends the visit. A lock
+  // file deleted or replaced meanwhile is no lock: it is taken again.
+  int64_t until = io.env.clock->MonotonicMs() + kLockWaitMs;
+  for (;;) {
+    if (int error = directory_->Open(kLockName, OpenMode::kCreateAppend, &file_))
+      FailFileOperation(io, kLockName, FileOp::kOpen, error);
+    int error = file_->TryLock();
+    if (error == 0) {
+      FileInfo held, named;
+      error = file_->Info(&held);
+      if (error == 0) error = directory_->Info(kLockName, &named);
+      if (error == 0 && SameFile(held, named)) break;
+    }
+    file_.reset();
+    if (error != 0 && error != EWOULDBLOCK && error != EAGAIN)
+      FailFileOperation(io, kLockName, FileOp::kOpen, error);
+    if (io.env.clock->MonotonicMs() >= until)
+      FailFileOperation(io, kLockName, FileOp::kOpen, EWOULDBLOCK);
+    Pause(io, kLockRetryMs);
+    CountTime(io);
+    RunGuards(io);
+  }
+  FinishCutShortSave(*directory_, io.env.system_log);
+}
+
+// The lock file holds nothing then: closing it only lets the lock go, which
+// a close does even when it reports an error, so that is not a failure.
+SaveLock::~SaveLock() = default;
+
+int SaveLock::WriteList(std::string_view list) { return WriteLockFile(*directory_, list); }
+
+namespace {
 
 // One save in progress: the three temporary files beside their targets and
 // the lock. Unless Finish is reached, the destructor (also when the run ends
@@ -187,12 +173,8 @@ void FinishCutShortSave(Files& files, const std::string& lock_path) {
 // replaced, removes the temporary files and lets the lock go.
 class PendingSave {
  public:
-  enum Which { kAns, kDat, kAsc };
-
   explicit PendingSave(Layer& io) : io_(io), files_(*io.env.files) {
-    targets_[kAns].name = kAnsName;
-    targets_[kDat].name = kDatName;
-    targets_[kAsc].name = kAscName;
+    for (std::string_view name : kSavedFiles) targets_.emplace_back().name = name;
   }
   ~PendingSave() {
     if (!finished_) Abandon();
@@ -200,31 +182,49 @@ class PendingSave {
   PendingSave(const PendingSave&) = delete;
   PendingSave& operator=(const PendingSave&) = delete;
 
-  // Finds where each file really is and takes the lock beside ZORPY1.DAT;
-  // then finishes what a save cut short left behind and clears away its
-  // temporary files.
+  // Finds where each file really is and takes the lock beside ZORPY1.DAT
+  // (which finishes what a save cut short left behind); then clears away
+  // the temporary files such saves left.
   void Begin() {
     for (Target& target : targets_) {
       if (int error = files_.Resolve(target.name, &target.path))
         FailFileOperation(io_, target.name, FileOp::kOpen, error);
     }
-    lock_path_ = LockPathBeside(targets_[kDat].path);
-    if (int error = TakeSaveLock(io_, lock_path_, &lock_))
+    lock_ = std::make_unique<SaveLock>(io_, Find(kDatName).path);
+    FileInfo wall;
+    if (int error = lock_->directory().Info(".", &wall))
       FailFileOperation(io_, kLockName, FileOp::kOpen, error);
-    FinishCutShortSave(files_, lock_path_);
-    for (Target& target : targets_) files_.RemoveTemps(target.path);
+    for (Target& target : targets_) {
+      target.entry = NamePart(target.path);
+      std::string_view at = DirectoryPart(target.path);
+      if (at != lock_->path()) {
+        // Reached by another path, it may still be the wall's directory.
+        std::unique_ptr<Directory> other;
+        FileInfo info;
+        if (int error = files_.OpenDirectory(at, &other))
+          FailFileOperation(io_, target.name, FileOp::kOpen, error);
+        if (other->Info(".", &info) != 0 || !SameFile(info, wall)) {
+          elsewhere_.push_back(std::move(other));
+          target.directory = elsewhere_.back().get();
+          continue;
+        }
+      }
+      target.directory = &lock_->directory();
+      target.listed = IsSavedFileName(target.entry);
+    }
+    for (Target& target : targets_) target.directory->RemoveTemps(target.entry);
   }
 
   void CreateAll() {
     for (Target& target : targets_) {
-      if (int error = files_.CreateTemp(target.path, &target.temp, &target.file))
+      if (int error = target.directory->CreateTemp(target.entry, &target.temp, &target.file))
         FailFileOperation(io_, target.name, FileOp::kOpen, error);
     }
   }
 
-  void Write(Which which, std::string_view bytes) {
-    Target& target = targets_[which];
-    if (int error = target.file.Write(bytes))
+  void Write(std::string_view name, std::string_view bytes) {
+    Target& target = Find(name);
+    if (int error = target.file->Write(bytes))
       FailFileOperation(io_, target.name, FileOp::kWrite, error);
   }
 
@@ -232,11 +232,12 @@ class PendingSave {
   // write that could not be completed.
   void CloseAll() {
     for (Target& target : targets_) {
-      if (int error = target.file.Sync())
+      if (int error = target.file->Sync())
         FailFileOperation(io_, target.name, FileOp::kWrite, error);
       // Closed even when Close reports an error, so nothing is left open.
-      if (int error = target.file.Close())
-        FailFileOperation(io_, target.name, FileOp::kClose, error);
+      int error = target.file->Close();
+      target.file.reset();
+      if (error != 0) FailFileOperation(io_, target.name, FileOp::kClose, error);
     }
   }
 
@@ -245,120 +246,164 @@ class PendingSave {
   // file being replaced is held open first, so that a failure of a later
   // rename can still put it back.
   //
-  // The three renames are first written down in the lock file, so that a
-  // save killed between them is finished by the next door to take the lock.
+  // The renames are first written down in the lock file, with what each
+  // temporary file and target is now, so that a save killed between them is
+  // finished by the next door to take the lock.
   void ReplaceAll() {
     for (Target& target : targets_) {
-      int error = files_.Open(target.path, OpenMode::kRead, &target.previous);
+      int error = target.directory->Open(target.entry, OpenMode::kRead, &target.previous);
       target.had_none = error == ENOENT;
     }
-    std::string pending;
+    std::vector<PendingStep> steps;
     for (const Target& target : targets_) {
-      pending += FromLockDirectory(lock_path_, target.temp) + '\0';
-      pending += FromLockDirectory(lock_path_, target.path) + '\0';
+      if (!target.listed) continue;
+      PendingStep& step = steps.emplace_back();
+      step.temp = target.temp;
+      step.temp_state = StateNow(target, target.temp);
+      step.target = target.entry;
+      step.target_state = StateNow(target, target.entry);
     }
-    if (int error = WritePending(files_, lock_path_, pending + std::string(kPendingEnd)))
-      FailFileOperation(io_, kLockName, FileOp::kWrite, error);
-    pending_written_ = true;
+    WriteDown(steps);
     for (Target& target : targets_) {
-      if (int error = files_.Rename(target.temp, target.path))
+      if (int error = target.directory->Rename(target.temp, target.entry))
         FailFileOperation(io_, target.name, FileOp::kClose, error);
       target.temp.clear();
       target.replaced = true;
     }
     // Through to the disk, so that a power loss cannot undo half of it.
-    for (const Target& target : targets_) files_.SyncDirectory(target.path);
+    for (Directory* directory : Directories()) directory->Sync();
   }
 
-  // Removes each target, the display files first: a wall left with only
-  // its ZORPY1.DAT already reads as empty.
+  // Removes each target, ZORPY1.DAT last: a wall left with only its
+  // ZORPY1.DAT already reads as empty.
   //
   // The removals are written down in the lock file first, as the renames
   // of a save are, so that a clear killed half way is finished by the next
   // door to take the lock.
   void RemoveAll() {
-    std::string pending;
-    for (Which which : {kAns, kAsc, kDat})
-      pending += std::string(kRemoved) + '\0' + FromLockDirectory(lock_path_, targets_[which].path) + '\0';
-    if (int error = WritePending(files_, lock_path_, pending + std::string(kPendingEnd)))
-      FailFileOperation(io_, kLockName, FileOp::kWrite, error);
-    pending_written_ = true;
-    for (Which which : {kAns, kAsc, kDat}) {
-      Target& target = targets_[which];
-      int error = files_.Remove(target.path);
+    std::vector<Target*> order;
+    for (Target& target : targets_) {
+      if (target.name != kDatName) order.push_back(&target);
+    }
+    order.push_back(&Find(kDatName));
+    std::vector<PendingStep> steps;
+    for (const Target* target : order) {
+      if (!target->listed) continue;
+      PendingStep& step = steps.emplace_back();
+      step.kind = PendingStep::Kind::kRemove;
+      step.target = target->entry;
+      step.target_state = StateNow(*target, target->entry);
+    }
+    WriteDown(steps);
+    for (const Target* target : order) {
+      int error = target->directory->Remove(target->entry);
       if (error != 0 && error != ENOENT)
-        FailFileOperation(io_, target.name, FileOp::kOpen, error);
+        FailFileOperation(io_, target->name, FileOp::kOpen, error);
     }
   }
 
-  // The lock file holds nothing: closing it only lets the lock go, which a
-  // close does even when it reports an error, so that is not a failure.
   void Finish() {
     finished_ = true;
-    WritePending(files_, lock_path_, "");
-    for (Target& target : targets_) target.previous.Close();
-    lock_.Close();
+    if (list_written_) lock_->WriteList("");
+    for (Target& target : targets_) target.previous.reset();
+    lock_.reset();
   }
 
  private:
   struct Target {
-    std::string_view name;
-    std::string path;       // where the file really is
-    std::string temp;       // the temporary file beside it, until renamed
-    File file;              // the temporary file while it is open
-    File previous;          // the file it replaces, while held open
-    bool had_none = false;  // there was no file to replace
+    std::string_view name;           // the wall's name of it
+    std::string path;                // where the file really is
+    std::string entry;               // its name in its directory
+    Directory* directory = nullptr;  // the directory that holds it
+    bool listed = false;             // in the wall's directory, under a wall's name
+    std::string temp;                // the temporary file beside it, until renamed
+    std::unique_ptr<File> file;      // the temporary file while it is open
+    std::unique_ptr<File> previous;  // the file it replaces, while held open
+    bool had_none = false;           // there was no file to replace
     bool replaced = false;
   };
+
+  Target& Find(std::string_view name) {
+    for (Target& target : targets_) {
+      if (target.name == name) return target;
+    }
+    return targets_.front();
+  }
+
+  FileState StateNow(const Target& target, std::string_view entry) {
+    FileInfo info;
+    if (int error = target.directory->Info(entry, &info))
+      FailFileOperation(io_, target.name, FileOp::kOpen, error);
+    return StateOf(info);
+  }
+
+  void WriteDown(const std::vector<PendingStep>& steps) {
+    if (steps.empty()) return;
+    list_written_ = true;
+    if (int error = lock_->WriteList(PendingListText(steps)))
+      FailFileOperation(io_, kLockName, FileOp::kWrite, error);
+  }
+
+  // Each directory that holds a target, once.
+  std::vector<Directory*> Directories() {
+    std::vector<Directory*> directories;
+    for (const Target& target : targets_) {
+      if (std::find(directories.begin(), directories.end(), target.directory) ==
+          directories.end())
+        directories.push_back(target.directory);
+    }
+    return directories;
+  }
 
   // Puts the previous file back in the target's place, as far as it can: a
   // target that had none is removed again; one that could not be held open
   // stays replaced.
   void Restore(Target& target) {
-    if (!target.previous.is_open()) {
-      if (target.had_none) files_.Remove(target.path);
+    Directory& directory = *target.directory;
+    if (!target.previous) {
+      if (target.had_none) directory.Remove(target.entry);
       return;
     }
     std::string temp;
-    File copy;
-    if (files_.CreateTemp(target.path, &temp, &copy) != 0) return;
+    std::unique_ptr<File> copy;
+    if (directory.CreateTemp(target.entry, &temp, &copy) != 0) return;
     bool copied = true;
     char buffer[4096];
     for (size_t got = 0;;) {
-      if (target.previous.Read(buffer, sizeof buffer, &got) != 0) {
+      if (target.previous->Read(buffer, sizeof buffer, &got) != 0) {
         copied = false;
         break;
       }
       if (got == 0) break;
-      if (copy.Write(std::string_view(buffer, got)) != 0) {
+      if (copy->Write(std::string_view(buffer, got)) != 0) {
         copied = false;
         break;
       }
     }
-    copied = copied && copy.Sync() == 0;
-    copied = copy.Close() == 0 && copied;
-    if (!copied || files_.Rename(temp, target.path) != 0) files_.Remove(temp);
+    copied = copied && copy->Sync() == 0;
+    copied = copy->Close() == 0 && copied;
+    if (!copied || directory.Rename(temp, target.entry) != 0) directory.Remove(temp);
   }
 
   void Abandon() {
-    for (Target& target : targets_) target.file.Close();
+    for (Target& target : targets_) target.file.reset();
     for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {
       if (it->replaced) Restore(*it);
     }
     for (Target& target : targets_) {
-      if (!target.temp.empty()) files_.Remove(target.temp);
-      target.previous.Close();
+      if (!target.temp.empty()) target.directory->Remove(target.temp);
+      target.previous.reset();
     }
-    if (pending_written_) WritePending(files_, lock_path_, "");
-    lock_.Close();
+    if (list_written_) lock_->WriteList("");
+    lock_.reset();
   }
 
   Layer& io_;
   Files& files_;
-  std::array<Target, 3> targets_;
-  std::string lock_path_;
-  File lock_;
-  bool pending_written_ = false;
+  std::vector<Target> targets_;
+  std::unique_ptr<SaveLock> lock_;
+  std::vector<std::unique_ptr<Directory>> elsewhere_;  // targets' directories but the wall's
+  bool list_written_ = false;
   bool finished_ = false;
 };
 
@@ -397,17 +442,20 @@ std::string AscFileBytes(const OneLinerEntry& entry) {
          std::string(25, ' ') + "Press [EnTEr] to Continue:" + "\x01";
 }
 
-void FinishCutShortSaves(Files& files) {
+void FinishCutShortSaves(Files& files, SystemLog* system_log) {
   std::string dat_path;
   if (files.Resolve(kDatName, &dat_path) != 0) return;
-  std::string lock_path = LockPathBeside(dat_path);
-  File lock;
-  if (files.Open(lock_path, OpenMode::kAppend, &lock) != 0) return;  // no save yet
+  std::unique_ptr<Directory> wall;
+  if (files.OpenDirectory(DirectoryPart(dat_path), &wall) != 0) return;
+  // No save yet; or a lock file that is no regular file, which the next
+  // save refuses.
+  std::unique_ptr<File> lock;
+  if (wall->Open(kLockName, OpenMode::kAppend, &lock) != 0) return;
   int64_t size = 0;
-  bool same = false;
-  if (lock.Size(&size) == 0 && size > 0 && lock.TryLock() == 0 &&
-      lock.SameFile(lock_path, &same) == 0 && same)
-    FinishCutShortSave(files, lock_path);
+  FileInfo held, named;
+  if (lock->Size(&size) == 0 && size > 0 && lock->TryLock() == 0 && lock->Info(&held) == 0 &&
+      wall->Info(kLockName, &named) == 0 && SameFile(held, named))
+    FinishCutShortSave(*wall, system_log);
 }
 
 void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry) {
@@ -418,9 +466,9 @@ void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry) {
   // between them.
   log.Append(log.TimeText() + " - " + entry.Author + " has Written a New ZoRpY/*/oNE " +
              kBs + "liNEr..\r\n" + CentredText(entry));
-  save.Write(PendingSave::kDat, DatFileBytes(entry));
-  save.Write(PendingSave::kAns, AnsFileBytes(entry));
-  save.Write(PendingSave::kAsc, AscFileBytes(entry));
+  save.Write(kDatName, DatFileBytes(entry));
+  save.Write(kAnsName, AnsFileBytes(entry));
+  save.Write(kAscName, AscFileBytes(entry));
   save.CloseAll();
   save.ReplaceAll();
   save.Finish();

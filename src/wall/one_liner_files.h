@@ -5,19 +5,17 @@
 #define ZORPY_WALL_ONE_LINER_FILES_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "host/files.h"
+#include "host/env.h"
 #include "io/layer.h"
+#include "wall/wall_files.h"
 #include "wall/wall_visit.h"
 
 namespace zorpy {
-
-inline constexpr std::string_view kAnsName = "ZORPY1.ANS";
-inline constexpr std::string_view kDatName = "ZORPY1.DAT";
-inline constexpr std::string_view kAscName = "ZORPY1.ASC";
-// Beside the real ZORPY1.DAT: every node that saves to the same wall locks it.
-inline constexpr std::string_view kLockName = "ZORPY1.LCK";
 
 inline constexpr std::string_view kAnonymousAuthor =
     "An \"Anonymous\" ZoRpY Person";
@@ -43,15 +41,46 @@ std::string DatFileBytes(const OneLinerEntry& entry);
 std::string AnsFileBytes(const OneLinerEntry& entry);
 std::string AscFileBytes(const OneLinerEntry& entry);
 
+// The save's exclusive lock on ZORPY1.LCK in the wall's directory, the one
+// that holds the real ZORPY1.DAT (links followed), so that every node that
+// saves to the same wall takes the same lock. It is waited for 10 seconds
+// at most (the guards running meanwhile), then counts as a failed open of
+// ZORPY1.LCK; the lock file is opened without following a link, and one
+// that is a link or not a regular file is refused as error 5. Once it is
+// held, a save cut short there (its pending list, wall/pending_list.h) is
+// finished. Any failure ends the run through FailFileOperation. While it is
+// held no save or clear changes the wall; it is let go when it goes.
+class SaveLock {
+ public:
+  // `dat_path` is where ZORPY1.DAT really is, as Files::Resolve finds it.
+  SaveLock(Layer& io, std::string_view dat_path);
+  ~SaveLock();
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+  // The wall's directory, and its path from the node directory.
+  Directory& directory() { return *directory_; }
+  const std::string& path() const { return path_; }
+  // Writes `list` into the lock file (empty: clears it), through to the disk.
+  int WriteList(std::string_view list);
+
+ private:
+  Layer& io_;
+  std::string path_;
+  std::unique_ptr<Directory> directory_;
+  std::unique_ptr<File> file_;
+};
+
 // Replaces the three files with the entry's and appends the save's two lines
 // to the log. Each file is written under a temporary name beside its real
-// target (links followed), synced and renamed onto it, the three under an
-// exclusive lock on ZORPY1.LCK, so that a reader never sees a half-written
-// file and two nodes' saves never mix. The lock is waited for 10 seconds at
-// most (the guards running meanwhile), then counts as a failed open of
-// ZORPY1.LCK. A failure leaves the previous three files as they were and
-// ends the run through FailFileOperation; a kill between the renames leaves
-// the save for the next door to finish (FinishCutShortSaves, or its save).
+// target (links followed), synced and renamed onto it, the three under the
+// SaveLock, so that a reader never sees a half-written file and two nodes'
+// saves never mix. A failure leaves the previous three files as they were
+// and ends the run through FailFileOperation; a kill between the renames
+// leaves the save for the next door to finish (FinishCutShortSaves, or its
+// save). Only a file in the wall's directory under its own name is written
+// down in the pending list: one that a link keeps elsewhere is replaced all
+// the same, but not finished after a kill.
 void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry);
 
 // Removes the three files (links followed, the files at their targets) under
@@ -64,7 +93,9 @@ void ClearOneLiner(Layer& io);
 // At start-up, before the wall is read: finishes a save that was cut short
 // (killed) between its renames, so that the three files are one save's. It
 // does nothing when another door holds the lock, whose save then does it.
-void FinishCutShortSaves(Files& files);
+// A pending list that is void (wall/pending_list.h) is cleared, with
+// nothing done and one line in `system_log` (when there is one).
+void FinishCutShortSaves(Files& files, SystemLog* system_log);
 
 }  // namespace zorpy
 

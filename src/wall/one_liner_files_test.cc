@@ -404,7 +404,7 @@ TEST(CutShortSaveTest, ASaveKilledBetweenItsRenamesIsFinishedByAnotherNodesStart
   EXPECT_EQ(dir.Read("wall/ZORPY1.DAT"), DatFileBytes(previous)) << "not renamed yet";
 
   PosixFiles files(dir.path() + "/node2");
-  FinishCutShortSaves(files);
+  FinishCutShortSaves(files, nullptr);
   EXPECT_EQ(FilesIn(dir, "wall/"), FilesOf(next));
   EXPECT_EQ(dir.Read("wall/ZORPY1.LCK"), "");
 }
@@ -436,7 +436,7 @@ TEST(CutShortSaveTest, AClearKilledBetweenItsRemovalsIsFinishedByTheNextStart) {
   EXPECT_TRUE(dir.Exists("ZORPY1.ASC")) << "not removed yet";
 
   PosixFiles files(dir.path());
-  FinishCutShortSaves(files);
+  FinishCutShortSaves(files, nullptr);
   for (const char* name : {"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT"})
     EXPECT_FALSE(dir.Exists(name)) << name;
   EXPECT_EQ(dir.Read("ZORPY1.LCK"), "");
