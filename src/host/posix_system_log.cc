@@ -1,11 +1,30 @@
 #include "host/posix_system_log.h"
 
-#include <syslog.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace zorpy {
+
+namespace {
+
+constexpr int kUserError = 1 * 8 + 3;  // facility user, priority err
+
+std::string WorkingDirectory() {
+  // getcwd rather than std::filesystem, whose code every start would page in.
+  char* here = getcwd(nullptr, 0);
+  std::string directory = here ? here : "unknown";
+  std::free(here);
+  return directory;
+}
+
+}  // namespace
 
 std::string SystemLogMessage(std::string_view node_directory, std::string_view line) {
   std::string message(line);
@@ -15,19 +34,72 @@ std::string SystemLogMessage(std::string_view node_directory, std::string_view l
   return message;
 }
 
-PosixSystemLog::PosixSystemLog() {
-  // getcwd rather than std::filesystem, whose code every start would page in.
-  char* here = getcwd(nullptr, 0);
-  node_directory_ = here ? here : "unknown";
-  std::free(here);
-  // The connection is made at the first report, if there ever is one.
-  openlog("zorpy", LOG_PID, LOG_USER);
+PosixSystemLog::PosixSystemLog() : PosixSystemLog("zorpy", "") {
+  node_directory_ = WorkingDirectory();
 }
 
-PosixSystemLog::~PosixSystemLog() { closelog(); }
+PosixSystemLog::PosixSystemLog(std::string tag, std::string about, std::string socket_path)
+    : tag_(std::move(tag)),
+      about_(std::move(about)),
+      socket_path_(std::move(socket_path)),
+      pid_(getpid()) {}
+
+PosixSystemLog::~PosixSystemLog() { Disconnect(); }
+
+// The connection is made at the first report, if there ever is one.
+bool PosixSystemLog::Connect() {
+  if (fd_ >= 0) return true;
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (socket_path_.size() >= sizeof address.sun_path) return false;
+  std::memcpy(address.sun_path, socket_path_.c_str(), socket_path_.size() + 1);
+  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    fd_ = socket(AF_UNIX, type | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd_ < 0) return false;
+    // A local socket's connect never waits: a full listening queue is EAGAIN.
+    if (connect(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+      stream_ = type == SOCK_STREAM;
+      return true;
+    }
+    int error = errno;
+    Disconnect();
+    if (error != EPROTOTYPE) return false;
+  }
+  return false;
+}
+
+void PosixSystemLog::Disconnect() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
 
 void PosixSystemLog::Failure(std::string_view line) {
-  syslog(LOG_USER | LOG_ERR, "%s", SystemLogMessage(node_directory_, line).c_str());
+  std::string message =
+      node_directory_.empty() ? std::string(line) : SystemLogMessage(node_directory_, line);
+  if (!about_.empty()) message += " (" + about_ + ")";
+  // As syslog(3) frames it for the local socket: <PRI>Mmm dd hh:mm:ss TAG[PID]: MESSAGE
+  char stamp[32] = "";
+  time_t now = time(nullptr);
+  struct tm local = {};
+  if (localtime_r(&now, &local)) strftime(stamp, sizeof stamp, "%b %e %T", &local);
+  std::string datagram = "<" + std::to_string(kUserError) + ">" + stamp + " " + tag_ + "[" +
+                         std::to_string(pid_) + "]: " + message;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!Connect()) return;
+    // A stream's messages are ended by a NUL, as syslog(3) ends them.
+    size_t size = datagram.size() + (stream_ ? 1 : 0);
+    ssize_t sent = send(fd_, datagram.c_str(), size, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent == static_cast<ssize_t>(size)) return;
+    int error = sent < 0 ? errno : EPIPE;
+    // No room now: the report is dropped rather than waited for. A stream
+    // cut part way through a message is no use any longer.
+    if (error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS) {
+      if (stream_ && sent > 0) Disconnect();
+      return;
+    }
+    // The daemon went (it may have been restarted): connect once more.
+    Disconnect();
+  }
 }
 
 }  // namespace zorpy
