@@ -51,6 +51,14 @@ inline bool SameFile(const FileInfo& a, const FileInfo& b) {
          a.device == b.device && a.inode == b.inode;
 }
 
+// One place on the way from a name to where writing it lands: the entry
+// itself, then each link's target in turn.
+struct PathStep {
+  std::string path;    // from the node directory, or absolute
+  FileInfo info;       // what is there, a link not followed
+  FileInfo directory;  // the directory that holds it (kMissing: none)
+};
+
 // One open file. It belongs to whoever holds it and closes itself when it
 // goes, with the error unseen: where a failed close matters (a file written
 // to be kept), call Close and look at what it returns. After Close every

@@ -355,10 +355,38 @@ int PosixFiles::Open(std::string_view name, OpenMode mode, std::unique_ptr<File>
 }
 
 int PosixFiles::Resolve(std::string_view name, std::string* path) {
+  return Follow(name, path, nullptr);
+}
+
+int PosixFiles::Trace(std::string_view name, std::vector<PathStep>* steps) {
+  std::string path;
+  std::vector<PathStep> found;
+  if (int error = Follow(name, &path, &found)) return error;
+  *steps = std::move(found);
+  return 0;
+}
+
+int PosixFiles::Follow(std::string_view name, std::string* path, std::vector<PathStep>* steps) {
   if (root_ < 0) return root_error_;
   std::string at = Find(name);
   std::vector<char> target(PATH_MAX + 1);
   for (int links = 0; links <= kMaxLinks; ++links) {
+    if (steps) {
+      PathStep& step = steps->emplace_back();
+      step.path = at;
+      struct stat st;
+      if (fstatat(root_, at.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        step.info = InfoOf(st);
+      } else if (errno != ENOENT) {
+        return errno;
+      }
+      std::string holder(DirectoryPart(at));
+      if (fstatat(root_, holder.empty() ? "." : holder.c_str(), &st, 0) == 0) {
+        step.directory = InfoOf(st);
+      } else if (errno != ENOENT && errno != ENOTDIR) {
+        return errno;
+      }
+    }
     ssize_t n = readlinkat(root_, at.c_str(), target.data(), target.size());
     if (n < 0) {
       // Not a link, or not there yet: this is where writing lands.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/files.h"
 
@@ -26,7 +27,15 @@ class PosixFiles : public Files {
   int Resolve(std::string_view name, std::string* path) override;
   int OpenDirectory(std::string_view path, std::unique_ptr<Directory>* directory) override;
 
+  // The way `name` leads, for a check of who controls each place on it:
+  // the entry as Open finds it, then each link's target in turn, as
+  // Resolve follows them. On failure *steps is left as it was.
+  int Trace(std::string_view name, std::vector<PathStep>* steps);
+
  private:
+  // Resolve, and Trace when `steps` is not null.
+  int Follow(std::string_view name, std::string* path, std::vector<PathStep>* steps);
+
   // The entry that stands for `name`: a path as it is; a bare DOS name
   // matched exactly, else ignoring case, else in capitals.
   std::string Find(std::string_view name);

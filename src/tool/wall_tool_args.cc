@@ -31,10 +31,20 @@ class Parser {
 
   bool Parse() {
     if (!Next()) return Fail("no command given");
-    if (word_ == "-d") {
-      if (!Value()) return false;
-      if (value_.empty()) return Fail("-d needs a directory");
-      command_.wall_dir = value_;
+    for (bool directory = false, user = false;;) {
+      if (word_ == "-d" && !directory) {
+        if (!Value()) return false;
+        if (value_.empty()) return Fail("-d needs a directory");
+        command_.wall_dir = value_;
+        directory = true;
+      } else if (word_ == "--user" && !user) {
+        if (!Value()) return false;
+        if (value_.empty()) return Fail("--user needs USER or USER:GROUP");
+        command_.user = value_;
+        user = true;
+      } else {
+        break;
+      }
       if (!Next()) return Fail("no command given");
     }
     std::string name = word_;

@@ -10,11 +10,11 @@
 namespace zorpy {
 
 inline constexpr char kWallToolUsage[] =
-    "usage: zorpy-wall [-d WALL_DIR] show [--plain]\n"
-    "       zorpy-wall [-d WALL_DIR] set --text TEXT [--author NAME | --anonymous]"
-    " [--colour 1-15] [--centre]\n"
-    "       zorpy-wall [-d WALL_DIR] clear\n"
-    "       zorpy-wall [-d WALL_DIR] log [-n N]\n";
+    "usage: zorpy-wall [-d WALL_DIR] [--user USER[:GROUP]] show [--plain]\n"
+    "       zorpy-wall [-d WALL_DIR] [--user USER[:GROUP]] set --text TEXT"
+    " [--author NAME | --anonymous] [--colour 1-15] [--centre]\n"
+    "       zorpy-wall [-d WALL_DIR] [--user USER[:GROUP]] clear\n"
+    "       zorpy-wall [-d WALL_DIR] [--user USER[:GROUP]] log [-n N]\n";
 
 // The author of a set one-liner when neither --author nor --anonymous is given.
 inline constexpr char kSysopAuthor[] = "Sysop";
@@ -23,6 +23,9 @@ struct WallToolCommand {
   enum Kind { kShow, kSet, kClear, kLog };
   Kind kind = kShow;
   std::string wall_dir = ".";
+  // The user (and group) to act as, switched to before anything is done;
+  // empty: the user the tool runs as.
+  std::string user;
   bool plain = false;  // show: no colours even on a terminal
   // set: the one-liner as the door's composer would take it.
   std::string text;

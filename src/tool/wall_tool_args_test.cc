@@ -20,11 +20,19 @@ TEST(WallToolArgsTest, ACommandsOptionsAreTakenInAnyOrder) {
   EXPECT_TRUE(command.centred);
   EXPECT_FALSE(command.anonymous);
 
+  WallToolCommand as_user;
+  ASSERT_TRUE(ParseWallToolArgs({"--user", "bbs:doors", "-d", "wall", "clear"}, &as_user, &error))
+      << error;
+  EXPECT_EQ(as_user.kind, WallToolCommand::kClear);
+  EXPECT_EQ(as_user.user, "bbs:doors");
+  EXPECT_EQ(as_user.wall_dir, "wall");
+
   WallToolCommand defaults;
   ASSERT_TRUE(ParseWallToolArgs({"set", "--text", std::string(78, '~')}, &defaults, &error));
   EXPECT_EQ(defaults.wall_dir, ".");
   EXPECT_EQ(defaults.author, kSysopAuthor);
   EXPECT_EQ(defaults.colour, 0);
+  EXPECT_EQ(defaults.user, "");
 
   WallToolCommand log;
   ASSERT_TRUE(ParseWallToolArgs({"log", "-n", "5"}, &log, &error));
@@ -41,6 +49,11 @@ TEST(WallToolArgsTest, EachBadArgumentGetsItsOwnMessage) {
       {{}, "no command given"},
       {{"-d", "wall"}, "no command given"},
       {{"-d", ""}, "-d needs a directory"},
+      {{"--user"}, "--user needs a value"},
+      {{"--user", "", "show"}, "--user needs USER or USER:GROUP"},
+      {{"--user", "a", "--user", "b", "show"}, "unknown command \"--user\""},
+      {{"-d", "a", "-d", "b", "show"}, "unknown command \"-d\""},
+      {{"show", "--user", "bbs"}, "unknown option \"--user\" for show"},
       {{"sets"}, "unknown command \"sets\""},
       {{"set"}, "set needs --text"},
       {{"set", "--author", "x"}, "set needs --text"},
