@@ -286,7 +286,8 @@ void DrawLater(Layer& io, std::string name, std::unique_ptr<File> file, int64_t 
 void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
   if (!ReadyCheck(io)) return;
   std::unique_ptr<File> opened;
-  if (io.env.files->Open(file_name, OpenMode::kRead, &opened) != 0) {
+  if (int error = io.env.files->Open(file_name, OpenMode::kRead, &opened)) {
+    if (!IsMissingFile(error)) FailFileOperation(io, file_name, FileOp::kOpen, error);
     io.state.LastError = kFileNotFound;
     return;
   }

@@ -121,7 +121,8 @@ void ParseDropFile(std::string_view contents, CallerInfo* info) {
 void ReadDropFile(Layer& io, std::string_view directory) {
   std::string name = std::string(directory) + "DORINFO1.DEF";
   std::unique_ptr<File> opened;
-  if (io.env.files->Open(name, OpenMode::kRead, &opened) != 0) {
+  if (int error = io.env.files->Open(name, OpenMode::kRead, &opened)) {
+    if (!IsMissingFile(error)) FailFileOperation(io, name, FileOp::kOpen, error);
     io.state.LastError = kFileNotFound;
     return;
   }
