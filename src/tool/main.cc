@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   if (!command.user.empty()) {
     UserIds ids;
     if (!LookUpUser(command.user, &ids, &error) || !BecomeUser(ids, &error)) {
-      std::cerr << "zorpy-wall: " << error << "\n";
+      std::cerr << "zorpy-wall: " << Escaped(error) << "\n";
       return 1;
     }
     trust = Trust{Trust::kUser, ids.uid, ids.name};
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
   }
   std::error_code ignored;
   if (!std::filesystem::is_directory(command.wall_dir, ignored)) {
-    std::cerr << "zorpy-wall: " << command.wall_dir << " is not a directory\n";
+    std::cerr << "zorpy-wall: " << Escaped(command.wall_dir) << " is not a directory\n";
     return 2;
   }
   // A file-size limit makes a write fail (and the save with it) rather than

@@ -17,6 +17,8 @@ bool Printable(std::string_view text) {
   return text.find_first_not_of(PrintableAscii()) == std::string_view::npos;
 }
 
+std::string Quoted(std::string_view word) { return "\"" + Escaped(word) + "\""; }
+
 // A whole decimal number from `low` to `high`.
 bool Number(std::string_view text, int low, int high, int* value) {
   const char* end = text.data() + text.size();
@@ -57,7 +59,7 @@ class Parser {
     } else if (name == "log") {
       command_.kind = WallToolCommand::kLog;
     } else {
-      return Fail("unknown command \"" + name + "\"");
+      return Fail("unknown command " + Quoted(name));
     }
     bool has_text = false, has_author = false;
     while (Next()) {
@@ -84,7 +86,7 @@ class Parser {
       } else if (command_.kind == WallToolCommand::kSet && word_ == "--centre") {
         command_.centred = true;
       } else {
-        return Fail("unknown option \"" + word_ + "\" for " + name);
+        return Fail("unknown option " + Quoted(word_) + " for " + name);
       }
     }
     if (command_.kind != WallToolCommand::kSet) return true;
@@ -124,6 +126,20 @@ class Parser {
 };
 
 }  // namespace
+
+std::string Escaped(std::string_view text) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= ' ' && byte <= '~' && c != '\\') {
+      shown += c;
+    } else {
+      ((shown += "\\x") += kDigits[byte >> 4]) += kDigits[byte & 15];
+    }
+  }
+  return shown;
+}
 
 bool ParseWallToolArgs(const std::vector<std::string>& args, WallToolCommand* command,
                        std::string* error) {

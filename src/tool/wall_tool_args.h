@@ -5,6 +5,7 @@
 #define ZORPY_TOOL_WALL_TOOL_ARGS_H_
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zorpy {
@@ -35,6 +36,11 @@ struct WallToolCommand {
   bool centred = false;
   int lines = 20;  // log: how many of the last lines
 };
+
+// `text` with each byte but printable ASCII, and the backslash, as \xHH:
+// what a message may show of an argument or a path, so that it stays one
+// line and puts no codes on the sysop's terminal.
+std::string Escaped(std::string_view text);
 
 // Fills `command` from the arguments after the program's name; false with a
 // one-line `error` when they are not a valid command.

@@ -67,6 +67,10 @@ TEST(WallToolArgsTest, EachBadArgumentGetsItsOwnMessage) {
        "the author must be 1 to 78 characters of printable ASCII"},
       {{"show", "-n", "3"}, "unknown option \"-n\" for show"},
       {{"log", "-n", "3 "}, "-n needs a number from 1 to 100000"},
+      // Found by the fuzz target: an argument's own line ends and codes are
+      // shown, so the message stays one line.
+      {{"-d\n\xd1var"}, "unknown command \"-d\\x0a\\xd1var\""},
+      {{"show", "\x1b[2J\\"}, "unknown option \"\\x1b[2J\\x5c\" for show"},
   };
   for (const Case& c : cases) {
     WallToolCommand command;

@@ -34,9 +34,12 @@ std::string Shown(std::string_view name) {
   return "\"" + shown + "\"";
 }
 
+// A number as a save writes it: decimal digits, no sign and no leading
+// zero, so that one list has one spelling.
 template <typename Number>
 bool Decimal(std::string_view text, Number* value) {
-  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != text.npos)
+  if (text.empty() || text.size() > 20 || text.find_first_not_of("0123456789") != text.npos ||
+      (text.size() > 1 && text[0] == '0'))
     return false;
   auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), *value);
   return ec == std::errc() && at == text.data() + text.size();

@@ -82,6 +82,9 @@ TEST(PendingListTest, AnythingButTheWallsOwnFilesMakesTheWholeListVoid) {
                                                      " none ZORPY1.ANS none\nend\n"},
       {"a state it cannot read", head + "rename " + kTemp + " 1,2,3 ZORPY1.ANS none\nend\n"},
       {"a negative size", head + "rename " + kTemp + " 1,2,-3,4 ZORPY1.ANS none\nend\n"},
+      // Found by the fuzz target: one list, one spelling.
+      {"a number with a leading zero",
+       head + "rename " + kTemp + " 1,2,3,04 ZORPY1.ANS none\nend\n"},
       {"a number too big", head + "rename " + kTemp + " 1,2,3,99999999999999999999 ZORPY1.ANS none\nend\n"},
       {"a field too many", head + "rename " + kTemp + " " + kState + " ZORPY1.ANS none x\nend\n"},
       {"two spaces", head + "rename  " + kTemp + " " + kState + " ZORPY1.ANS none\nend\n"},
