@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "testing/sanitizers.h"
 #include "testing/test_caller.h"
 #include "testing/test_door_process.h"
 #include "testing/test_temp_dir.h"
@@ -57,6 +58,7 @@ TEST(FatalSignalTest, ASignalThatEndsTheDoorLeavesTheCallersTerminalAsTheBoardHa
 // with error 4 naming the file it could not open; never a missing drop
 // file, never 0 without a visit.
 TEST(DescriptorLimitTest, TooFewDescriptorsEndTheDoorWithError4AndNeverAsAMissingDropFile) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizers' runtime needs descriptors of its own";
   constexpr int kFewest = 3, kMost = 16;
   struct Run {
     TempDir node;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/sanitizers.h"
 #include "testing/test_door_process.h"
 #include "testing/test_temp_dir.h"
 
@@ -180,21 +181,6 @@ TEST(WallToolTest, ShowHasColoursOnATerminalOnlyAndNeverWithPlain) {
     EXPECT_EQ(printed.find('\x1b') != std::string::npos, c.colours) << printed;
   }
 }
-
-// Built with AddressSanitizer, whose shadow memory no address-space limit
-// leaves room for.
-constexpr bool kAddressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
 
 TEST(WallToolTest, LogPrintsTheLastLinesOfASparseTwoGigabyteLogInBoundedMemory) {
   if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
