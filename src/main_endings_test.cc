@@ -6,13 +6,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -22,6 +19,7 @@
 #include "testing/sanitizers.h"
 #include "testing/test_caller.h"
 #include "testing/test_door_process.h"
+#include "testing/test_system_log.h"
 #include "testing/test_temp_dir.h"
 #include "testing/test_terminal.h"
 #include "wall/one_liner_files.h"
@@ -112,80 +110,17 @@ TEST(DescriptorLimitTest, TooFewDescriptorsEndTheDoorWithError4AndNeverAsAMissin
   EXPECT_EQ(*runs.back()->code, 0) << "enough descriptors for a visit";
 }
 
-// An unread datagram socket bound over /dev/log, as a stalled log daemon
-// leaves it, for doors started in a private mount namespace of their own.
-class StalledLog {
- public:
-  StalledLog() {
-    path_ = dir_.path() + "/log";
-    fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-    bound_ = bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    std::filesystem::create_directory(dir_.path() + "/dev");
-  }
-  ~StalledLog() { close(fd_); }
-  bool bound() const { return bound_; }
-
-  // Fills the socket's queue, as the daemon's stall does; the datagrams it
-  // took.
-  int Fill() {
-    int sent = 0;
-    int client = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    sockaddr_un address = {};
-    address.sun_family = AF_UNIX;
-    std::strncpy(address.sun_path, path_.c_str(), sizeof address.sun_path - 1);
-    if (connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-      while (send(client, "stalled", 7, MSG_DONTWAIT) == 7) ++sent;
-    }
-    close(client);
-    return sent;
-  }
-  // Every datagram waiting.
-  std::vector<std::string> TakeAll() {
-    std::vector<std::string> all;
-    char buffer[4096];
-    for (ssize_t n; (n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT)) > 0;)
-      all.emplace_back(buffer, static_cast<size_t>(n));
-    return all;
-  }
-  // The arguments that run `binary` in a mount namespace of its own, with
-  // a /dev of its own whose log is this socket.
-  std::vector<std::string> Around(const std::string& binary) const {
-    const std::string dev = dir_.path() + "/dev";
-    std::string script =
-        "set -e; d=" + dev + "; mount -t tmpfs tmpfs $d; "
-        "for n in null zero full random urandom tty; do touch $d/$n; mount --bind /dev/$n $d/$n; "
-        "done; touch $d/log; mount --bind " + path_ + " $d/log; mount --move $d /dev; exec " +
-        binary;
-    return {"-m", "--propagation", "private", "/bin/sh", "-c", script};
-  }
-
- private:
-  TempDir dir_;
-  std::string path_;
-  int fd_ = -1;
-  bool bound_ = false;
-};
-
-bool MountNamespacesWork() {
-  return geteuid() == 0 &&
-         system("unshare -m --propagation private true >/dev/null 2>&1") == 0;
-}
-
 // A save that fails (a read-only ZORPY1.ANS) reports to the system log
 // before the door ends with 5: to a daemon that reads, the report arrives;
 // to a stalled one it is dropped, and the door, hung up meanwhile, ends
 // within two seconds all the same.
 TEST(StalledSystemLogTest, AFailureReportNeverWaitsForTheLogAndAHangUpIsAnsweredInTwoSeconds) {
-  if (!MountNamespacesWork()) GTEST_SKIP() << "needs root and unshare for a /dev/log of its own";
-  for (bool stalled : {false, true}) {
+  std::string why_not;
+  if (!TestSystemLog::Available(&why_not)) GTEST_SKIP() << why_not;
+  for (auto daemon : {TestSystemLog::Daemon::kReads, TestSystemLog::Daemon::kStalled}) {
+    bool stalled = daemon == TestSystemLog::Daemon::kStalled;
     SCOPED_TRACE(stalled ? "a stalled daemon" : "a daemon that reads");
-    StalledLog log;
-    ASSERT_TRUE(log.bound());
-    int filled = stalled ? log.Fill() : 0;
-    ASSERT_EQ(filled > 0, stalled);
+    TestSystemLog log(daemon);
     TempDir node;
     node.Write("DORINFO1.DEF", DropFile());
     OneLinerEntry entry = EntryFor({"9", "The one before", false, false});
@@ -195,7 +130,8 @@ TEST(StalledSystemLogTest, AFailureReportNeverWaitsForTheLogAndAHangUpIsAnswered
     ASSERT_EQ(chmod((node.path() + "/ZORPY1.ANS").c_str(), 0444), 0);
     DoorOptions options;
     options.keep_errors = true;
-    DoorProcess door("/usr/bin/unshare", node.path(), log.Around(ZORPY_BINARY), options);
+    DoorProcess door(log.Program(ZORPY_BINARY), node.path(), log.Arguments(ZORPY_BINARY, {}),
+                     options);
     Caller caller(door);
     ASSERT_TRUE(caller.ArriveWithAnsi()) << caller.failure();
     EXPECT_TRUE(caller.Write({"12", "Never saved", false, false})) << caller.failure();
@@ -209,17 +145,12 @@ TEST(StalledSystemLogTest, AFailureReportNeverWaitsForTheLogAndAHangUpIsAnswered
     EXPECT_LE(NowMs() - hung_up, 2000) << "the hang-up was not answered in two seconds";
     EXPECT_EQ(code, 5) << door.Ending();
     EXPECT_EQ(door.errors(), "* Error 5 opening ZORPY1.ANS - Program Aborted!\n");
-    std::vector<std::string> reports = log.TakeAll();
+    const std::string report = "<11> zorpy: * Error 5 opening ZORPY1.ANS - Program Aborted! "
+                               "(node directory " + node.path() + ")\n";
     if (stalled) {
-      EXPECT_EQ(reports.size(), static_cast<size_t>(filled)) << "the report was dropped";
-      for (const std::string& report : reports) EXPECT_EQ(report, "stalled");
+      EXPECT_EQ(log.Lines().find(" zorpy: "), std::string::npos) << "the report was dropped";
     } else {
-      ASSERT_EQ(reports.size(), 1u);
-      EXPECT_NE(reports[0].find(" zorpy[" + std::to_string(door.pid()) +
-                                "]: * Error 5 opening ZORPY1.ANS - Program Aborted! (node "
-                                "directory " + node.path() + ")"),
-                std::string::npos)
-          << reports[0];
+      EXPECT_EQ(log.Lines(), report);
     }
   }
 }

@@ -24,6 +24,25 @@ std::string WorkingDirectory() {
   return directory;
 }
 
+// "<11>Dec 26 02:30:00 zorpy[123]: message", as syslog(3) frames it for the
+// local socket, the month's name in English whatever the locale.
+std::string Datagram(std::string_view tag, pid_t pid, std::string_view message) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  time_t now = time(nullptr);
+  struct tm local = {};
+  localtime_r(&now, &local);
+  char head[64];
+  std::snprintf(head, sizeof head, "<%d>%s %2d %02d:%02d:%02d ", kUserError,
+                kMonths[local.tm_mon % 12], local.tm_mday, local.tm_hour, local.tm_min,
+                local.tm_sec);
+  std::string datagram = head;
+  datagram += tag;
+  datagram += '[' + std::to_string(pid) + "]: ";
+  datagram += message;
+  return datagram;
+}
+
 }  // namespace
 
 std::string SystemLogMessage(std::string_view node_directory, std::string_view line) {
@@ -34,7 +53,8 @@ std::string SystemLogMessage(std::string_view node_directory, std::string_view l
   return message;
 }
 
-PosixSystemLog::PosixSystemLog() : PosixSystemLog("zorpy", "") {
+PosixSystemLog::PosixSystemLog(std::string_view tag)
+    : PosixSystemLog(std::string(tag), "") {
   node_directory_ = WorkingDirectory();
 }
 
@@ -77,13 +97,7 @@ void PosixSystemLog::Failure(std::string_view line) {
   std::string message =
       node_directory_.empty() ? std::string(line) : SystemLogMessage(node_directory_, line);
   if (!about_.empty()) message += " (" + about_ + ")";
-  // As syslog(3) frames it for the local socket: <PRI>Mmm dd hh:mm:ss TAG[PID]: MESSAGE
-  char stamp[32] = "";
-  time_t now = time(nullptr);
-  struct tm local = {};
-  if (localtime_r(&now, &local)) strftime(stamp, sizeof stamp, "%b %e %T", &local);
-  std::string datagram = "<" + std::to_string(kUserError) + ">" + stamp + " " + tag_ + "[" +
-                         std::to_string(pid_) + "]: " + message;
+  std::string datagram = Datagram(tag_, pid_, message);
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (!Connect()) return;
     // A stream's messages are ended by a NUL, as syslog(3) ends them.

@@ -23,8 +23,9 @@ std::string SystemLogMessage(std::string_view node_directory, std::string_view l
 
 class PosixSystemLog : public SystemLog {
  public:
-  // The door's: tagged "zorpy", from the node directory.
-  PosixSystemLog();
+  // The door's, or the launcher's (`tag` "zorpy-node"): each report names
+  // the node directory, the working directory when the log is made.
+  explicit PosixSystemLog(std::string_view tag = "zorpy");
   // Tagged `tag`, each report followed by " (" `about` ")", sent to the
   // socket at `socket_path`.
   PosixSystemLog(std::string tag, std::string about, std::string socket_path = "/dev/log");

@@ -27,7 +27,7 @@ class TestTerminal;
 
 // How the door is started. The defaults are a socket, no sysop's terminal,
 // standard error on /dev/null and this process's environment without
-// ZORPY_CONSOLE and ZORPY_CHARSET.
+// ZORPY_CONSOLE, ZORPY_CHARSET and ZORPY_HISTORY.
 struct DoorOptions {
   enum class Line { kSocket, kPty, kTcp };
   // The door's standard input and output. A pseudo-terminal is 80x25, cooked
@@ -40,6 +40,9 @@ struct DoorOptions {
   // Descriptors the door inherits besides 0, 1 and 2, each a further copy of
   // its end of the line, as from a board that leaks its own into the door.
   std::vector<int> leaked_descriptors;
+  // The line at this descriptor alone, as from a board that hands the door
+  // its caller's socket by number: standard input and output are /dev/null.
+  int line_descriptor = -1;
   // On a socket, standard error goes to the line too.
   bool errors_on_line = false;
   // Standard error into a pipe, read into errors(), on either line.

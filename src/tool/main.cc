@@ -30,7 +30,7 @@ std::string Refusal(zorpy::PosixFiles& files, const zorpy::Trust& trust,
   using namespace zorpy;
   IdNames names{[](uint32_t uid) { return UserName(uid); },
                 [](uint32_t gid) { return GroupName(gid); }};
-  std::vector<std::string_view> wall(kSavedFiles.begin(), kSavedFiles.end());
+  std::vector<std::string_view> wall(kWallFiles.begin(), kWallFiles.end());
   wall.push_back(kLogName);
   for (std::string_view name : wall) {
     std::vector<PathStep> steps;

@@ -13,6 +13,7 @@
 #include "io/open_link.h"
 #include "io/program_end.h"
 #include "io/text.h"
+#include "tool/history_commands.h"
 #include "tool/screen_text.h"
 #include "wall/colour_picker.h"
 #include "wall/one_liner_files.h"
@@ -209,6 +210,19 @@ int RunWallCommand(const Env& env, const WallToolCommand& command, bool colours,
       case WallToolCommand::kLog:
         PrintLog(io, command.lines, out);
         break;
+      case WallToolCommand::kHistory: {
+        std::string printed;
+        PrintHistory(io, command, colours, &printed);
+        out << printed;
+        break;
+      }
+      case WallToolCommand::kDelete:
+      case WallToolCommand::kRestore: {
+        std::string printed;
+        int code = DeleteOrRestore(io, command, &printed);
+        out << printed;
+        return code;
+      }
     }
   } catch (const ProgramEnd& end) {
     return end.exit_code;

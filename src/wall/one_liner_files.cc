@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "io/file_failure.h"
 #include "io/guards.h"
 #include "io/text.h"
+#include "wall/history_changes.h"
+#include "wall/history_file.h"
 #include "wall/pending_list.h"
 
 namespace zorpy {
@@ -98,10 +101,10 @@ int WriteLockFile(Directory& wall, std::string_view bytes) {
   return error != 0 ? error : closed;
 }
 
-// Under the lock: a save cut short between its renames is finished (every
-// temporary file still there is renamed onto its target); one cut short
-// while it was writing its list down had renamed nothing, and its temporary
-// files go with the others. A list that is void is reported and nothing is
+// Under the lock: a change cut short between its steps is finished (every
+// temporary file still there is renamed onto its target, a record still to
+// append is appended); one cut short while it was writing its list down had
+// done nothing, and its temporary files go with the others. A list that is void is reported and nothing is
 // done. Then the list is cleared.
 void FinishCutShortSave(Directory& wall, SystemLog* system_log) {
   std::unique_ptr<File> list;
@@ -167,30 +170,36 @@ int SaveLock::WriteList(std::string_view list) { return WriteLockFile(*directory
 
 namespace {
 
-// One save in progress: the three temporary files beside their targets and
-// the lock. Unless Finish is reached, the destructor (also when the run ends
-// through a failure, here or in the log) puts back every target already
-// replaced, removes the temporary files and lets the lock go.
-class PendingSave {
+// One change of the wall in progress: the temporary files beside their
+// targets (the three one-liner files and the history) and the lock. Unless
+// Finish is reached, the destructor (also when the run ends through a
+// failure, here or in the log) puts back every target already replaced,
+// removes the temporary files and lets the lock go.
+class PendingChange {
  public:
-  explicit PendingSave(Layer& io) : io_(io), files_(*io.env.files) {
-    for (std::string_view name : kSavedFiles) targets_.emplace_back().name = name;
+  enum Which { kAns, kDat, kAsc, kHis };
+
+  explicit PendingChange(Layer& io) : io_(io), files_(*io.env.files) {
+    targets_[kAns].name = kAnsName;
+    targets_[kDat].name = kDatName;
+    targets_[kAsc].name = kAscName;
+    targets_[kHis].name = kHistoryName;
   }
-  ~PendingSave() {
+  ~PendingChange() {
     if (!finished_) Abandon();
   }
-  PendingSave(const PendingSave&) = delete;
-  PendingSave& operator=(const PendingSave&) = delete;
+  PendingChange(const PendingChange&) = delete;
+  PendingChange& operator=(const PendingChange&) = delete;
 
   // Finds where each file really is and takes the lock beside ZORPY1.DAT
-  // (which finishes what a save cut short left behind); then clears away
-  // the temporary files such saves left.
+  // (which finishes what a change cut short left behind); then clears away
+  // the temporary files such changes left.
   void Begin() {
     for (Target& target : targets_) {
       if (int error = files_.Resolve(target.name, &target.path))
         FailFileOperation(io_, target.name, FileOp::kOpen, error);
     }
-    lock_ = std::make_unique<SaveLock>(io_, Find(kDatName).path);
+    lock_ = std::make_unique<SaveLock>(io_, targets_[kDat].path);
     FileInfo wall;
     if (int error = lock_->directory().Info(".", &wall))
       FailFileOperation(io_, kLockName, FileOp::kOpen, error);
@@ -210,20 +219,31 @@ class PendingSave {
         }
       }
       target.directory = &lock_->directory();
-      target.listed = IsSavedFileName(target.entry);
+      target.listed = IsWallFileName(target.entry);
     }
     for (Target& target : targets_) target.directory->RemoveTemps(target.entry);
   }
 
-  void CreateAll() {
+  // The change's temporary files: for the three one-liner files when they
+  // are replaced, and for the history when it is replaced. A record to
+  // append needs none: the lock file's list holds its line.
+  void Plan(const WallChange& change) {
+    if (change.one_liner == WallChange::kReplace) {
+      for (Which which : {kAns, kDat, kAsc}) targets_[which].op = kReplaceTarget;
+    } else if (change.one_liner == WallChange::kRemove) {
+      for (Which which : {kAns, kDat, kAsc}) targets_[which].op = kRemoveTarget;
+    }
+    if (change.history == WallChange::kAppend) targets_[kHis].op = kAppendTarget;
+    if (change.history == WallChange::kReplaceHistory) targets_[kHis].op = kReplaceTarget;
     for (Target& target : targets_) {
+      if (target.op != kReplaceTarget) continue;
       if (int error = target.directory->CreateTemp(target.entry, &target.temp, &target.file))
         FailFileOperation(io_, target.name, FileOp::kOpen, error);
     }
   }
 
-  void Write(std::string_view name, std::string_view bytes) {
-    Target& target = Find(name);
+  void Write(Which which, std::string_view bytes) {
+    Target& target = targets_[which];
     if (int error = target.file->Write(bytes))
       FailFileOperation(io_, target.name, FileOp::kWrite, error);
   }
@@ -232,6 +252,7 @@ class PendingSave {
   // write that could not be completed.
   void CloseAll() {
     for (Target& target : targets_) {
+      if (!target.file) continue;
       if (int error = target.file->Sync())
         FailFileOperation(io_, target.name, FileOp::kWrite, error);
       // Closed even when Close reports an error, so nothing is left open.
@@ -241,66 +262,68 @@ class PendingSave {
     }
   }
 
-  // Renames each temporary file onto its target; the rename is where the
-  // file is closed into place, so its failure counts as a failed close. The
-  // file being replaced is held open first, so that a failure of a later
-  // rename can still put it back.
+  // Carries the change out: each temporary file renamed onto its target
+  // (the rename is where the file is closed into place, so its failure
+  // counts as a failed close), each target to remove removed, the display
+  // files first, so that a wall left with only its ZORPY1.DAT already reads
+  // as empty; last the history's record appended. Each file being replaced
+  // is held open first, so that a failure of a later step can still put it
+  // back.
   //
-  // The renames are first written down in the lock file, with what each
-  // temporary file and target is now, so that a save killed between them is
-  // finished by the next door to take the lock.
-  void ReplaceAll() {
-    for (Target& target : targets_) {
-      int error = target.directory->Open(target.entry, OpenMode::kRead, &target.previous);
-      target.had_none = error == ENOENT;
-    }
+  // The steps are first written down in the lock file, with what each file
+  // is now, so that a change killed between them is finished by the next
+  // door to take the lock.
+  void Commit() {
     std::vector<PendingStep> steps;
-    for (const Target& target : targets_) {
+    for (Which which : Order()) {
+      Target& target = targets_[which];
+      if (target.op == kKeepTarget) continue;
+      if (target.op == kReplaceTarget) {
+        int error = target.directory->Open(target.entry, OpenMode::kRead, &target.previous);
+        target.had_none = error == ENOENT;
+      }
       if (!target.listed) continue;
       PendingStep& step = steps.emplace_back();
-      step.temp = target.temp;
-      step.temp_state = StateNow(target, target.temp);
       step.target = target.entry;
       step.target_state = StateNow(target, target.entry);
+      if (target.op == kReplaceTarget) {
+        step.kind = PendingStep::Kind::kRename;
+        step.temp = target.temp;
+        step.temp_state = StateNow(target, target.temp);
+      } else if (target.op == kRemoveTarget) {
+        step.kind = PendingStep::Kind::kRemove;
+      } else {
+        step.kind = PendingStep::Kind::kAppend;
+        step.record = history_line_;
+      }
     }
     WriteDown(steps);
-    for (Target& target : targets_) {
-      if (int error = target.directory->Rename(target.temp, target.entry))
-        FailFileOperation(io_, target.name, FileOp::kClose, error);
-      target.temp.clear();
-      target.replaced = true;
+    for (Which which : Order()) {
+      Target& target = targets_[which];
+      if (target.op == kReplaceTarget) {
+        if (int error = target.directory->Rename(target.temp, target.entry))
+          FailFileOperation(io_, target.name, FileOp::kClose, error);
+        target.temp.clear();
+        target.replaced = true;
+      } else if (target.op == kRemoveTarget) {
+        int error = target.directory->Remove(target.entry);
+        if (error != 0 && error != ENOENT)
+          FailFileOperation(io_, target.name, FileOp::kOpen, error);
+      }
+    }
+    Target& history = targets_[kHis];
+    if (history.op == kAppendTarget) {
+      if (int error = AppendHistoryLineOnce(*history.directory, history.entry, history_line_,
+                                            &appended_))
+        FailFileOperation(io_, history.name, FileOp::kWrite, error);
+      appended_ = HistoryAppend();  // done: nothing to take back
     }
     // Through to the disk, so that a power loss cannot undo half of it.
     for (Directory* directory : Directories()) directory->Sync();
   }
 
-  // Removes each target, ZORPY1.DAT last: a wall left with only its
-  // ZORPY1.DAT already reads as empty.
-  //
-  // The removals are written down in the lock file first, as the renames
-  // of a save are, so that a clear killed half way is finished by the next
-  // door to take the lock.
-  void RemoveAll() {
-    std::vector<Target*> order;
-    for (Target& target : targets_) {
-      if (target.name != kDatName) order.push_back(&target);
-    }
-    order.push_back(&Find(kDatName));
-    std::vector<PendingStep> steps;
-    for (const Target* target : order) {
-      if (!target->listed) continue;
-      PendingStep& step = steps.emplace_back();
-      step.kind = PendingStep::Kind::kRemove;
-      step.target = target->entry;
-      step.target_state = StateNow(*target, target->entry);
-    }
-    WriteDown(steps);
-    for (const Target* target : order) {
-      int error = target->directory->Remove(target->entry);
-      if (error != 0 && error != ENOENT)
-        FailFileOperation(io_, target->name, FileOp::kOpen, error);
-    }
-  }
+  // The line an appended record adds.
+  void AppendLine(std::string line) { history_line_ = std::move(line); }
 
   void Finish() {
     finished_ = true;
@@ -310,12 +333,15 @@ class PendingSave {
   }
 
  private:
+  enum Op { kKeepTarget, kReplaceTarget, kRemoveTarget, kAppendTarget };
+
   struct Target {
     std::string_view name;           // the wall's name of it
     std::string path;                // where the file really is
     std::string entry;               // its name in its directory
     Directory* directory = nullptr;  // the directory that holds it
     bool listed = false;             // in the wall's directory, under a wall's name
+    Op op = kKeepTarget;
     std::string temp;                // the temporary file beside it, until renamed
     std::unique_ptr<File> file;      // the temporary file while it is open
     std::unique_ptr<File> previous;  // the file it replaces, while held open
@@ -323,11 +349,11 @@ class PendingSave {
     bool replaced = false;
   };
 
-  Target& Find(std::string_view name) {
-    for (Target& target : targets_) {
-      if (target.name == name) return target;
-    }
-    return targets_.front();
+  // The order of the steps: ZORPY1.DAT last of the three when they are
+  // removed, between the display files when they are replaced.
+  std::array<Which, 4> Order() const {
+    if (targets_[kDat].op == kRemoveTarget) return {kAns, kAsc, kDat, kHis};
+    return {kAns, kDat, kAsc, kHis};
   }
 
   FileState StateNow(const Target& target, std::string_view entry) {
@@ -344,10 +370,11 @@ class PendingSave {
       FailFileOperation(io_, kLockName, FileOp::kWrite, error);
   }
 
-  // Each directory that holds a target, once.
+  // Each directory that holds a target the change writes, once.
   std::vector<Directory*> Directories() {
     std::vector<Directory*> directories;
     for (const Target& target : targets_) {
+      if (target.op == kKeepTarget || target.op == kAppendTarget) continue;
       if (std::find(directories.begin(), directories.end(), target.directory) ==
           directories.end())
         directories.push_back(target.directory);
@@ -387,6 +414,9 @@ class PendingSave {
 
   void Abandon() {
     for (Target& target : targets_) target.file.reset();
+    // An append that failed part way (its sync, say) is taken back.
+    Target& history = targets_[kHis];
+    if (history.directory) UndoHistoryAppend(*history.directory, history.entry, appended_);
     for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {
       if (it->replaced) Restore(*it);
     }
@@ -400,9 +430,11 @@ class PendingSave {
 
   Layer& io_;
   Files& files_;
-  std::vector<Target> targets_;
+  std::array<Target, 4> targets_;
   std::unique_ptr<SaveLock> lock_;
   std::vector<std::unique_ptr<Directory>> elsewhere_;  // targets' directories but the wall's
+  std::string history_line_;
+  HistoryAppend appended_;
   bool list_written_ = false;
   bool finished_ = false;
 };
@@ -458,27 +490,45 @@ void FinishCutShortSaves(Files& files, SystemLog* system_log) {
     FinishCutShortSave(*wall, system_log);
 }
 
-void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry) {
-  PendingSave save(io);
-  save.Begin();
-  save.CreateAll();
-  // The save's two lines in one write, so that no other node's line comes
+void ChangeWall(Layer& io, WallLog* log, const std::function<WallChange()>& decide) {
+  PendingChange pending(io);
+  pending.Begin();
+  WallChange change = decide();
+  pending.Plan(change);
+  // The log's lines in one write, so that no other node's line comes
   // between them.
-  log.Append(log.TimeText() + " - " + entry.Author + " has Written a New ZoRpY/*/oNE " +
-             kBs + "liNEr..\r\n" + CentredText(entry));
-  save.Write(kDatName, DatFileBytes(entry));
-  save.Write(kAnsName, AnsFileBytes(entry));
-  save.Write(kAscName, AscFileBytes(entry));
-  save.CloseAll();
-  save.ReplaceAll();
-  save.Finish();
+  if (log && !change.log_lines.empty()) log->Append(change.log_lines);
+  if (change.one_liner == WallChange::kReplace) {
+    pending.Write(PendingChange::kDat, DatFileBytes(change.entry));
+    pending.Write(PendingChange::kAns, AnsFileBytes(change.entry));
+    pending.Write(PendingChange::kAsc, AscFileBytes(change.entry));
+  }
+  if (change.history == WallChange::kAppend) pending.AppendLine(change.history_bytes);
+  if (change.history == WallChange::kReplaceHistory)
+    pending.Write(PendingChange::kHis, change.history_bytes);
+  pending.CloseAll();
+  pending.Commit();
+  pending.Finish();
+}
+
+void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry, bool start_history) {
+  ChangeWall(io, &log, [&] {
+    WallChange change;
+    change.one_liner = WallChange::kReplace;
+    change.entry = entry;
+    change.log_lines = log.TimeText() + " - " + entry.Author + " has Written a New ZoRpY/*/oNE " +
+                       kBs + "liNEr..\r\n" + CentredText(entry);
+    AddSaveToHistory(io, entry, start_history, &change);
+    return change;
+  });
 }
 
 void ClearOneLiner(Layer& io) {
-  PendingSave clear(io);
-  clear.Begin();
-  clear.RemoveAll();
-  clear.Finish();
+  ChangeWall(io, nullptr, [] {
+    WallChange change;
+    change.one_liner = WallChange::kRemove;
+    return change;
+  });
 }
 
 }  // namespace zorpy

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstddef>
 
+#include "wall/history_file.h"
 #include "wall/wall_files.h"
 
 namespace zorpy {
@@ -13,6 +14,7 @@ constexpr std::string_view kHeader = "zorpy pending list 1";
 constexpr std::string_view kEnd = "end";
 constexpr std::string_view kRename = "rename";
 constexpr std::string_view kRemove = "remove";
+constexpr std::string_view kAppend = "append";
 constexpr std::string_view kNone = "none";
 
 std::vector<std::string_view> Split(std::string_view text, char at) {
@@ -66,12 +68,25 @@ std::string StateText(const FileState& state) {
          std::to_string(state.size) + "," + std::to_string(state.modified_ns);
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i] >= 'a' && a[i] <= 'z' ? static_cast<char>(a[i] - 32) : a[i];
-    char y = b[i] >= 'a' && b[i] <= 'z' ? static_cast<char>(b[i] - 32) : b[i];
-    if (x != y) return false;
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+std::string Hex(std::string_view bytes) {
+  std::string hex;
+  for (char c : bytes) {
+    auto byte = static_cast<unsigned char>(c);
+    (hex += kHexDigits[byte >> 4]) += kHexDigits[byte & 15];
+  }
+  return hex;
+}
+
+// Lower-case hexadecimal back to its bytes; false for anything else.
+bool FromHex(std::string_view hex, std::string* bytes) {
+  if (hex.empty() || hex.size() % 2 != 0 || hex.find_first_not_of(kHexDigits) != hex.npos)
+    return false;
+  bytes->clear();
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    auto digit = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    bytes->push_back(static_cast<char>(digit(hex[i]) << 4 | digit(hex[i + 1])));
   }
   return true;
 }
@@ -100,8 +115,11 @@ std::string PendingListText(const std::vector<PendingStep>& steps) {
     if (step.kind == PendingStep::Kind::kRename) {
       text += std::string(kRename) + " " + step.temp + " " + StateText(step.temp_state) + " " +
               step.target + " " + StateText(step.target_state) + "\n";
-    } else {
+    } else if (step.kind == PendingStep::Kind::kRemove) {
       text += std::string(kRemove) + " " + step.target + " " + StateText(step.target_state) + "\n";
+    } else {
+      text += std::string(kAppend) + " " + step.target + " " + StateText(step.target_state) + " " +
+              Hex(step.record) + "\n";
     }
   }
   return text + std::string(kEnd) + "\n";
@@ -122,7 +140,7 @@ bool ReadPendingList(std::string_view bytes, std::vector<PendingStep>* steps, st
     if (fields[0] == kRename && fields.size() == 5) {
       step.kind = PendingStep::Kind::kRename;
       target = fields[3];
-      if (!IsSavedFileName(target)) return Fail(why, "it names " + Shown(target));
+      if (!IsWallFileName(target)) return Fail(why, "it names " + Shown(target));
       if (!IsTempName(fields[1], target)) return Fail(why, "it names " + Shown(fields[1]));
       step.temp = fields[1];
       if (!ReadState(fields[2], &step.temp_state) || !step.temp_state.present ||
@@ -131,13 +149,23 @@ bool ReadPendingList(std::string_view bytes, std::vector<PendingStep>* steps, st
     } else if (fields[0] == kRemove && fields.size() == 3) {
       step.kind = PendingStep::Kind::kRemove;
       target = fields[1];
-      if (!IsSavedFileName(target)) return Fail(why, "it names " + Shown(target));
+      if (!IsWallFileName(target)) return Fail(why, "it names " + Shown(target));
       if (!ReadState(fields[2], &step.target_state)) return Fail(why, "a step it cannot read");
+    } else if (fields[0] == kAppend && fields.size() == 4) {
+      step.kind = PendingStep::Kind::kAppend;
+      target = fields[1];
+      if (!SameNameIgnoringCase(target, kHistoryName))
+        return Fail(why, "it appends to " + Shown(target));
+      if (!ReadState(fields[2], &step.target_state)) return Fail(why, "a step it cannot read");
+      if (fields[3].size() > 2 * kMaxHistoryLine || !FromHex(fields[3], &step.record) ||
+          !step.record.ends_with("\r\n") ||
+          !ParseHistoryLine(std::string_view(step.record).substr(0, step.record.size() - 2)))
+        return Fail(why, "a record it cannot read");
     } else {
       return Fail(why, "a step it cannot read");
     }
     for (const PendingStep& earlier : read) {
-      if (SameIgnoringCase(earlier.target, target)) return Fail(why, "a file named twice");
+      if (SameNameIgnoringCase(earlier.target, target)) return Fail(why, "a file named twice");
     }
     step.target = target;
     read.push_back(std::move(step));
@@ -163,8 +191,17 @@ bool PendingListHolds(Directory& directory, const std::vector<PendingStep>& step
       holds = temp.kind == FileInfo::Kind::kMissing
                   ? Is(target, step.temp_state)  // renamed already
                   : Is(temp, step.temp_state) && temp.links == 1 && Is(target, step.target_state);
-    } else {
+    } else if (step.kind == PendingStep::Kind::kRemove) {
       holds = target.kind == FileInfo::Kind::kMissing || Is(target, step.target_state);
+    } else {
+      // Appended to already, the same file is longer; a history made by
+      // the append is a new file of one name.
+      const FileState& was = step.target_state;
+      holds = Is(target, was) ||
+              (target.kind == FileInfo::Kind::kRegular && target.links == 1 &&
+               (was.present ? target.device == was.device && target.inode == was.inode &&
+                                  target.size > was.size
+                            : true));
     }
     if (!holds) return Fail(why, Shown(step.target) + " is not as the list expects");
   }
@@ -177,8 +214,10 @@ void CarryOutPendingList(Directory& directory, const std::vector<PendingStep>& s
       FileInfo temp;
       if (directory.Info(step.temp, &temp) == 0 && temp.kind != FileInfo::Kind::kMissing)
         directory.Rename(step.temp, step.target);
-    } else {
+    } else if (step.kind == PendingStep::Kind::kRemove) {
       directory.Remove(step.target);
+    } else {
+      AppendHistoryLineOnce(directory, step.target, step.record);
     }
   }
   directory.Sync();

@@ -14,6 +14,7 @@
 
 #include "host/posix_files.h"
 #include "testing/test_temp_dir.h"
+#include "wall/history_file.h"
 
 namespace zorpy {
 namespace {
@@ -26,9 +27,9 @@ const std::string kState = "2049,1234,1050,1700000000123456789";
 
 std::vector<PendingStep> ASave() {
   PendingStep ans{PendingStep::Kind::kRename, kTemp, {true, 2049, 1234, 1050, 17}, "ZORPY1.ANS",
-                  {true, 2049, 99, 1000, 16}};
+                  {true, 2049, 99, 1000, 16}, ""};
   PendingStep dat{PendingStep::Kind::kRename, ".ZORPY1.DAT.fedcba9876543210.tmp",
-                  {true, 2049, 1235, 60, 17}, "ZORPY1.DAT", {}};
+                  {true, 2049, 1235, 60, 17}, "ZORPY1.DAT", {}, ""};
   return {ans, dat};
 }
 
@@ -45,9 +46,19 @@ TEST(PendingListTest, AListReadsBackAsItWasWritten) {
   ASSERT_TRUE(ReadPendingList(text, &read, &why)) << why;
   EXPECT_EQ(read, save);
 
+  // A save on a wall with a history: its record appended last.
+  std::string record = HistoryLine(RecordOfSave(
+      OneLinerEntry{"Jane Doe", "Hello", 15, "\x1b[0;1m", false}, "The Demo Board", 1798578900, 7));
+  std::vector<PendingStep> with_history = ASave();
+  with_history.push_back({PendingStep::Kind::kAppend, "", {}, "ZORPY1.HIS", {true, 9, 8, 7, 6}, record});
+  text = PendingListText(with_history);
+  EXPECT_NE(text.find("\nappend ZORPY1.HIS 9,8,7,6 "), std::string::npos) << text;
+  ASSERT_TRUE(ReadPendingList(text, &read, &why)) << why;
+  EXPECT_EQ(read, with_history);
+
   std::vector<PendingStep> clear = {
-      {PendingStep::Kind::kRemove, "", {}, "ZORPY1.ASC", {true, 1, 2, 3, 4}},
-      {PendingStep::Kind::kRemove, "", {}, "zorpy1.dat", {}}};
+      {PendingStep::Kind::kRemove, "", {}, "ZORPY1.ASC", {true, 1, 2, 3, 4}, ""},
+      {PendingStep::Kind::kRemove, "", {}, "zorpy1.dat", {}, ""}};
   ASSERT_TRUE(ReadPendingList(PendingListText(clear), &read, &why)) << why;
   EXPECT_EQ(read, clear);
 }
@@ -91,6 +102,11 @@ TEST(PendingListTest, AnythingButTheWallsOwnFilesMakesTheWholeListVoid) {
       {"CR LF line ends", "zorpy pending list 1\r\n" + good + "end\r\n"},
       {"a NUL in a name", head + "remove ZORPY1.ANS\0 none\nend\n"s},
       {"an empty file name", head + "remove  none\nend\n"},
+      {"an append to another file", head + "append ZORPY1.ANS none 410d0a\nend\n"},
+      {"an append of no record", head + "append ZORPY1.HIS none 410d0a\nend\n"},
+      {"an append of upper-case hexadecimal",
+       head + "append ZORPY1.HIS none 4" + "10D0A\nend\n"},
+      {"an append with no record", head + "append ZORPY1.HIS none\nend\n"},
       {"a longer list than any save", head + good + std::string(kMostPendingBytes, 'x') + "\nend\n"},
   };
   for (const auto& c : cases) {
@@ -118,7 +134,7 @@ class HoldsTest : public testing::Test {
     return StateOf(info);
   }
   std::vector<PendingStep> List() {
-    return {{PendingStep::Kind::kRename, kTemp, State(kTemp), "ZORPY1.ANS", State("ZORPY1.ANS")}};
+    return {{PendingStep::Kind::kRename, kTemp, State(kTemp), "ZORPY1.ANS", State("ZORPY1.ANS"), ""}};
   }
   bool Holds(const std::vector<PendingStep>& steps) {
     std::string why;
@@ -144,11 +160,40 @@ TEST_F(HoldsTest, AListHoldsBeforeAndAfterEachRenameAndIsCarriedOut) {
 
   // A clear: the target as it was, or gone.
   std::vector<PendingStep> clear = {
-      {PendingStep::Kind::kRemove, "", {}, "ZORPY1.ANS", State("ZORPY1.ANS")}};
+      {PendingStep::Kind::kRemove, "", {}, "ZORPY1.ANS", State("ZORPY1.ANS"), ""}};
   EXPECT_TRUE(Holds(clear));
   CarryOutPendingList(*wall_, clear);
   EXPECT_FALSE(dir_.Exists("ZORPY1.ANS"));
   EXPECT_TRUE(Holds(clear));
+}
+
+// An append holds on the history as it was, or on the same file grown by
+// the append already; a history replaced since, or cut, is another file.
+TEST_F(HoldsTest, AnAppendHoldsOnTheHistoryAsItWasOrGrownByItself) {
+  dir_.Write("ZORPY1.HIS", "# the header\r\n");
+  std::vector<PendingStep> append = {
+      {PendingStep::Kind::kAppend, "", {}, "ZORPY1.HIS", State("ZORPY1.HIS"), "a record\r\n"}};
+  EXPECT_TRUE(Holds(append));
+  {
+    FILE* file = fopen((dir_.path() + "/ZORPY1.HIS").c_str(), "a");
+    fputs("a record\r\n", file);
+    fclose(file);
+  }
+  EXPECT_TRUE(Holds(append)) << "appended already";
+  dir_.Write("ZORPY1.HIS", "# the header\r\n");  // truncated: the same file, no longer
+  EXPECT_FALSE(Holds(append));
+  // Rewritten since as a save rewrites it: a new file renamed into place.
+  dir_.Write(".ZORPY1.HIS.0123456789abcdef.tmp", "# a history rewritten since, and longer\r\n");
+  fs::rename(dir_.path() + "/.ZORPY1.HIS.0123456789abcdef.tmp", dir_.path() + "/ZORPY1.HIS");
+  EXPECT_FALSE(Holds(append)) << "another file";
+
+  std::vector<PendingStep> first = {
+      {PendingStep::Kind::kAppend, "", {}, "ZORPY1.HIS", FileState{}, "a record\r\n"}};
+  EXPECT_TRUE(Holds(first)) << "made by the append";
+  fs::remove(dir_.path() + "/ZORPY1.HIS");
+  EXPECT_TRUE(Holds(first)) << "not made yet";
+  fs::create_directory(dir_.path() + "/ZORPY1.HIS");
+  EXPECT_FALSE(Holds(first)) << "no regular file";
 }
 
 // A list older than the files, or a directory changed under it, is void.

@@ -1,7 +1,8 @@
 // The names of the wall's own files: the one-liner's three, which a save
-// replaces together, and the lock file beside ZORPY1.DAT. The pending list
-// in the lock file may name these and nothing else, so a file a save comes
-// to replace is added to kSavedFiles and nowhere else.
+// replaces together and a clear removes, the history beside them
+// (wall/history_file.h), and the lock file beside ZORPY1.DAT. The pending
+// list in the lock file may name kWallFiles and nothing else, so a file a
+// change of the wall comes to write is added there.
 #ifndef ZORPY_WALL_WALL_FILES_H_
 #define ZORPY_WALL_WALL_FILES_H_
 
@@ -13,20 +14,27 @@ namespace zorpy {
 inline constexpr std::string_view kAnsName = "ZORPY1.ANS";
 inline constexpr std::string_view kDatName = "ZORPY1.DAT";
 inline constexpr std::string_view kAscName = "ZORPY1.ASC";
+inline constexpr std::string_view kHistoryName = "ZORPY1.HIS";
 // Beside the real ZORPY1.DAT: every node that saves to the same wall locks it.
 inline constexpr std::string_view kLockName = "ZORPY1.LCK";
 
-// The files a save replaces and a clear removes, in the order it writes them.
-inline constexpr std::array kSavedFiles = {kAnsName, kDatName, kAscName};
+// The files a change of the wall writes, in the order a save writes them.
+inline constexpr std::array kWallFiles = {kAnsName, kDatName, kAscName, kHistoryName};
 
-// Whether `name` is one of kSavedFiles, ignoring case as the door finds them.
-constexpr bool IsSavedFileName(std::string_view name) {
+// Whether `a` and `b` are one name ignoring case, as the door finds names.
+constexpr bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
   auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  for (std::string_view saved : kSavedFiles) {
-    if (saved.size() != name.size()) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) same = upper(name[i]) == saved[i];
-    if (same) return true;
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
+// Whether `name` is one of kWallFiles, ignoring case.
+constexpr bool IsWallFileName(std::string_view name) {
+  for (std::string_view wall : kWallFiles) {
+    if (SameNameIgnoringCase(name, wall)) return true;
   }
   return false;
 }
