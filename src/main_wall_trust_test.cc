@@ -185,6 +185,11 @@ const HostileList kHostileLists[] = {
     {"a removal of the log", [](Board& t) {
        return kHead + "remove ZORPY1.LOG " + StateOf(t.Path("wall/ZORPY1.LOG")) + "\nend\n";
      }},
+    {"an append to the log",
+     [](Board& t) {
+       return kHead + "append ZORPY1.LOG " + StateOf(t.Path("wall/ZORPY1.LOG")) + " " +
+              "61206c696e65206f662074686520617474616365b26572730d0a" + "\nend\n";
+     }},
     {"the old list's removal of the log",
      [](Board&) { return "-" + kNul + "+ZORPY1.LOG" + kNul + "end"; }},
     {"the old list's rename onto another node's file",
