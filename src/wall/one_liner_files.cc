@@ -104,8 +104,8 @@ int WriteLockFile(Directory& wall, std::string_view bytes) {
 // Under the lock: a change cut short between its steps is finished (every
 // temporary file still there is renamed onto its target, a record still to
 // append is appended); one cut short while it was writing its list down had
-// done nothing, and its temporary files go with the others. A list that is void is reported and nothing is
-// done. Then the list is cleared.
+// done nothing, and its temporary files go with the others. A list that is
+// void is reported and nothing is done. Then the list is cleared.
 void FinishCutShortSave(Directory& wall, SystemLog* system_log) {
   std::unique_ptr<File> list;
   if (wall.Open(kLockName, OpenMode::kRead, &list) != 0) return;
