@@ -46,7 +46,8 @@ bool Allowed(const std::string& room, const std::string& header) {
   if (top == room) return true;
   if (room == "host") return false;
   if (top == "host")
-    return kHostInterfaces.count(header) > 0 || (room == "tool" && header == "host/cp437.h");
+    return kHostInterfaces.count(header) > 0 ||
+           (room == "tool" && (header == "host/cp437.h" || header == "host/directory.h"));
   if (room == "io") return false;
   if (room == "wall") return top == "io";
   if (room == "tool") return top == "io" || top == "wall" || top == "door";
