@@ -14,7 +14,8 @@ namespace {
 constexpr std::string_view kAuthorField = "Author";
 constexpr std::string_view kSourceField = "Source";
 constexpr std::string_view kOnelinerField = "Oneliner";
-constexpr size_t kMaxIdentity = 80;
+// As much of a MSGID as the wall's history keeps.
+constexpr size_t kMaxIdentity = 72;
 
 std::string Hex(uint64_t value, int digits) {
   static const char kDigits[] = "0123456789abcdef";

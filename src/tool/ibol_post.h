@@ -70,7 +70,7 @@ struct IncomingPost {
 };
 
 // What a message is known by: its MSGID kludge (printable ASCII, at most
-// 80 characters), or, for one that has none, the address of its origin line
+// 72 characters), or, for one that has none, the address of its origin line
 // (0:0/0 without one) and, in 16 hex digits where no MSGID has more than 8,
 // a digest of its sender, its date and the body lines before the origin
 // line, which tossers on the way do not change.
