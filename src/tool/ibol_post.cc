@@ -115,9 +115,10 @@ std::string MessageIdentity(const StoredMessage& message) {
     bool area_line = first && line.starts_with("AREA:");
     first = false;
     if (!line.empty() && line.front() == kKludgeStart) {
-      if (std::optional<std::string_view> msgid = KludgeValue(line, "MSGID");
-          msgid && !msgid->empty())
-        return CleanIdentity(*msgid);
+      if (std::optional<std::string_view> msgid = KludgeValue(line, "MSGID")) {
+        std::string clean = CleanIdentity(*msgid);
+        if (!clean.empty()) return clean;
+      }
       continue;
     }
     if (origin || area_line) continue;

@@ -127,6 +127,12 @@ TEST(IbolPostTest, PostsAsOtherBoardsScriptsWriteThemAreReadLeniently) {
   EXPECT_EQ(post.author, "Jos\x82");
   EXPECT_EQ(post.board, "Brd");  // the code page has no ø
   EXPECT_EQ(post.text, "\xc4 hi \xc4");
+
+  // A MSGID of nothing printable is none.
+  ASSERT_EQ(ReadIncomingPost(Tossed("\x01MSGID: \x1b\x07\rAuthor: A\rSource: B\rOneliner: c\r"),
+                             &post),
+            PostFault::kNone);
+  EXPECT_TRUE(post.identity.starts_with("0:0/0 ")) << post.identity;
 }
 
 TEST(IbolPostTest, APostWithoutAuthorSourceOrAnyTextIsSkipped) {
