@@ -1,6 +1,6 @@
 // `make install` staged under DESTDIR with a PREFIX of its own: the files
 // where the manual page says they go, the installed pair running a visit,
-// the page rendered by man, and the launcher clean by shellcheck. The Debian
+// the pages rendered by man. The Debian
 // package of `make package` holds the same files and runs the same visit,
 // and a build without the tests looks for none of their packages.
 #include <stdlib.h>
@@ -115,9 +115,9 @@ void ExpectTheDoorInstalled(const fs::path& prefix) {
   EXPECT_TRUE(Executable(prefix / "bin/zorpy"));
   EXPECT_TRUE(Executable(prefix / "bin/zorpy-node"));
   EXPECT_TRUE(Executable(prefix / "bin/zorpy-wall"));
-  EXPECT_EQ(FileBytes(prefix / "bin/zorpy-node"), FileBytes(Source("scripts/zorpy-node")));
   EXPECT_EQ(FileBytes(prefix / "share/man/man6/zorpy.6"), FileBytes(Source("doc/zorpy.6")));
   EXPECT_EQ(FileBytes(prefix / "share/man/man6/zorpy-wall.6"), FileBytes(Source("doc/zorpy-wall.6")));
+  EXPECT_EQ(FileBytes(prefix / "share/man/man6/zorpy-node.6"), FileBytes(Source("doc/zorpy-node.6")));
   EXPECT_EQ(FileBytes(prefix / "share/doc/zorpy/README.md"), FileBytes(Source("README.md")));
   EXPECT_TRUE(fs::exists(prefix / "share/doc/zorpy/doc/title.png"))
       << "the README's pictures beside it";
@@ -156,6 +156,14 @@ TEST(InstallTest, MakeInstallLaysOutFilesThatRunAndAPageThatRenders) {
       << page;
   EXPECT_EQ(page.find("warning"), std::string::npos) << page;
   for (std::string_view part : {"ZORPY-WALL(6)", "--anonymous", "EXIT STATUS", "zorpy(6)"})
+    EXPECT_NE(page.find(part), std::string::npos) << part << " in\n" << page;
+
+  ASSERT_EQ(RunProgram(man, {"--warnings", "-l", installed("share/man/man6/zorpy-node.6").string()},
+                       &page, {"MANWIDTH=80", "MANPAGER=cat", "PAGER=cat"}),
+            0)
+      << page;
+  EXPECT_EQ(page.find("warning"), std::string::npos) << page;
+  for (std::string_view part : {"ZORPY-NODE(6)", "DOOR32.SYS", "ZORPY1.DEF", "EXIT STATUS"})
     EXPECT_NE(page.find(part), std::string::npos) << part << " in\n" << page;
 }
 
@@ -238,14 +246,6 @@ TEST(InstallTest, ABuildWithoutTheTestsLooksForNoneOfTheirPackages) {
     EXPECT_NE(build.Read("Makefile").find("zorpy_host"), std::string::npos)
         << "the door's own targets are there";
   }
-}
-
-TEST(LauncherScriptTest, ShellcheckFindsNothing) {
-  std::string shellcheck = Which("shellcheck");
-  if (shellcheck.empty()) GTEST_SKIP() << "shellcheck is missing: the launcher not checked";
-  std::string said;
-  EXPECT_EQ(RunProgram(shellcheck, {"--shell=sh", "scripts/zorpy-node"}, &said), 0) << said;
-  EXPECT_EQ(said, "");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "testing/test_caller.h"
 #include "testing/test_door_process.h"
+#include "testing/test_system_log.h"
 #include "testing/test_temp_dir.h"
 #include "wall/one_liner_files.h"
 
@@ -23,7 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr std::string_view kUsage = "usage: zorpy-node WALL_DIR DROP_FILE";
 const std::vector<std::string> kWallFiles = {"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT",
-                                             "ZORPY1.LOG"};
+                                             "ZORPY1.HIS", "ZORPY1.LOG"};
 // Drop files as a board with one directory per node writes them, for
 // callers at 57600.
 const BoardCall kJaneDoe{.rate = 57600};
@@ -38,33 +39,28 @@ DoorOptions ErrorsOnLine() {
   return options;
 }
 
-// A logger(1) of its own first on the launcher's PATH, which keeps the
-// arguments of every call as a line of `logged()`, so that no logging daemon
-// is needed to see what the launcher sends to the system log.
-// A broken one complains on standard error and fails, as logger does when
-// there is no log daemon.
+// The launcher beside a system log of the test's own, where the tests run
+// as root, so that no logging daemon is needed to see what it sends there;
+// elsewhere it runs as it is and `logged()` is empty, as is CallFor's line.
 struct LoggerStub {
-  explicit LoggerStub(bool works = true) {
-    dir.Write("logger", works ? "#!/bin/sh\nprintf '%s\\n' \"$*\" >> \"${0%/*}/logged\"\n"
-                              : "#!/bin/sh\necho 'logger: socket /dev/log: refused' >&2\nexit 1\n");
-    fs::permissions(dir.path() + "/logger", fs::perms::owner_all);
+  explicit LoggerStub(TestSystemLog::Daemon daemon = TestSystemLog::Daemon::kReads)
+      : log(daemon) {}
+  std::string program() const { return log.Program(ZORPY_LAUNCHER); }
+  std::vector<std::string> Arguments(const std::vector<std::string>& arguments) const {
+    return log.Arguments(ZORPY_LAUNCHER, arguments);
   }
-  DoorOptions ErrorsOnLine() const {
-    DoorOptions options = zorpy::ErrorsOnLine();
-    const char* path = getenv("PATH");
-    options.environment.push_back("PATH=" + dir.path() + ":" + (path ? path : "/usr/bin:/bin"));
-    return options;
-  }
-  std::string logged() const { return dir.Exists("logged") ? dir.Read("logged") : ""; }
-  // The one call the launcher makes for what it `said` on standard error,
+  DoorOptions ErrorsOnLine() const { return zorpy::ErrorsOnLine(); }
+  std::string logged() { return log.Lines(); }
+  // The one line the launcher logs for what it `said` on standard error,
   // from the node directory `node`.
-  static std::string CallFor(std::string said, const std::string& node) {
+  std::string CallFor(std::string said, const std::string& node) const {
+    if (!log.watched()) return "";
     if (said.starts_with("zorpy-node: ")) said.erase(0, 12);
     if (said.ends_with("\n")) said.pop_back();
-    return "-t zorpy-node -p user.err -- " + said + " (node directory " + node + ")\n";
+    return "<11> zorpy-node: " + said + " (node directory " + node + ")\n";
   }
 
-  TempDir dir;
+  TestSystemLog log;
 };
 
 size_t Count(const std::string& text, std::string_view part) {
@@ -171,9 +167,9 @@ TEST_F(LauncherTest, VisitsOnTwoNodesAtOnceSaveToTheOneWallAndLog) {
   EXPECT_EQ(root.List("wall dir"), (Names{"ZORMENU.ANS", "ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT",
                                           "ZORPY1.LCK", "ZORPY1.LOG"}));
   EXPECT_EQ(root.List("node 1"), (Names{"DORINFO1.DEF", "ZORMENU.ANS", "ZORPY1.ANS", "ZORPY1.ASC",
-                                        "ZORPY1.DAT", "ZORPY1.LOG"}));
+                                        "ZORPY1.DAT", "ZORPY1.HIS", "ZORPY1.LOG"}));
   EXPECT_EQ(root.List("node 2"), (Names{"DORINFO1.DEF", "DORINFO2.DEF", "ZORMENU.ANS", "ZORPY1.ANS",
-                                        "ZORPY1.ASC", "ZORPY1.DAT", "ZORPY1.LOG"}));
+                                        "ZORPY1.ASC", "ZORPY1.DAT", "ZORPY1.HIS", "ZORPY1.LOG"}));
   for (std::string node : {"node 1/", "node 2/"}) {
     for (const std::string& name : kWallFiles)
       EXPECT_EQ(LinkTarget(node + name), Real("wall dir/" + name)) << node << name;
@@ -202,13 +198,13 @@ TEST_F(LauncherTest, LinksAreRenewedAndTheNodesOwnMenuStays) {
 
   EXPECT_EQ(LinkTarget("node 2/DORINFO1.DEF"), "DORINFO2.DEF");
   EXPECT_EQ(LinkTarget("node 2/ZORPY1.LOG"), Real("wall dir/zorpy1.log"));
-  for (std::string name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC", "ZORMENU.ANS"})
+  for (std::string name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.HIS", "ZORMENU.ANS"})
     EXPECT_EQ(LinkTarget("node 2/" + name), Real("wall dir/" + name)) << name;
   EXPECT_EQ(LinkTarget("node 2/ZORMENU.ASC"), "");
   EXPECT_EQ(root.Read("node 2/ZORMENU.ASC"), "The node's own plain menu\r\n");
   EXPECT_EQ(root.List("node 2"),
             (Names{"DORINFO1.DEF", "DORINFO2.DEF", "ZORMENU.ANS", "ZORMENU.ASC", "ZORPY1.ANS",
-                   "ZORPY1.ASC", "ZORPY1.DAT", "ZORPY1.LOG"}));
+                   "ZORPY1.ASC", "ZORPY1.DAT", "ZORPY1.HIS", "ZORPY1.LOG"}));
   std::string log = root.Read("wall dir/zorpy1.log");
   EXPECT_TRUE(log.starts_with("An old log\r\n")) << log;
   EXPECT_NE(log.find("Fired Up by John Roe"), std::string::npos) << log;
@@ -244,21 +240,22 @@ TEST_F(LauncherTest, WrongArgumentsGetOneUsageLineAndCodeTwoAndChangeNothing) {
   for (const std::vector<std::string>& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     LoggerStub logger;
-    DoorProcess launcher(ZORPY_LAUNCHER, root.path(), arguments, logger.ErrorsOnLine());
+    DoorProcess launcher(logger.program(), root.path(), logger.Arguments(arguments),
+                         logger.ErrorsOnLine());
     EXPECT_EQ(launcher.WaitForExit(kPromptTimeoutMs), 2);
     const std::string& said = launcher.received();
     EXPECT_EQ(Count(said, "\n"), 1u) << said;
     EXPECT_TRUE(said.ends_with(std::string(kUsage) + "\n")) << said;
     // Before the node directory is known, the directory it was started in.
-    EXPECT_EQ(logger.logged(), LoggerStub::CallFor(said, fs::canonical(root.path()).string()));
+    EXPECT_EQ(logger.logged(), logger.CallFor(said, fs::canonical(root.path()).string()));
     EXPECT_EQ(Everything(), before);
   }
 }
 
 TEST_F(LauncherTest, ALoggerThatFailsAddsNothingToWhatTheCallerSees) {
-  LoggerStub broken(false);
-  DoorProcess launcher(ZORPY_LAUNCHER, root.path(), {"wall dir", "node 1/DORINFO9.DEF"},
-                       broken.ErrorsOnLine());
+  LoggerStub broken(TestSystemLog::Daemon::kGone);
+  DoorProcess launcher(broken.program(), root.path(),
+                       broken.Arguments({"wall dir", "node 1/DORINFO9.DEF"}), broken.ErrorsOnLine());
   EXPECT_EQ(launcher.WaitForExit(kPromptTimeoutMs), 2);
   EXPECT_EQ(launcher.received(),
             "zorpy-node: no drop file node 1/DORINFO9.DEF; " + std::string(kUsage) + "\n");
@@ -270,8 +267,8 @@ TEST_F(LauncherTest, AFileOfTheNodesOwnStopsItBeforeItChangesAnything) {
     bool directory;
   } cases[] = {
       {"ZORPY1.LOG", false}, {"ZORPY1.DAT", false},   {"ZORPY1.ANS", false}, {"ZORPY1.ASC", false},
-      {"ZORPY1.DAT", true},  {"DORINFO1.DEF", false},  // another node's drop file, in a shared
-                                                       // directory
+      {"ZORPY1.HIS", false}, {"ZORPY1.DAT", true},
+      {"DORINFO1.DEF", false},  // another node's drop file, in a shared directory
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -284,14 +281,14 @@ TEST_F(LauncherTest, AFileOfTheNodesOwnStopsItBeforeItChangesAnything) {
     }
     const Names before = node.List();
     LoggerStub logger;
-    DoorProcess launcher(ZORPY_LAUNCHER, node.path(),
-                         {root.path() + "/wall dir", node.path() + "/DORINFO2.DEF"},
+    DoorProcess launcher(logger.program(), node.path(),
+                         logger.Arguments({root.path() + "/wall dir", node.path() + "/DORINFO2.DEF"}),
                          logger.ErrorsOnLine());
     EXPECT_EQ(launcher.WaitForExit(kPromptTimeoutMs), 1);
     const std::string& said = launcher.received();
     EXPECT_EQ(Count(said, "\n"), 1u) << said;
     EXPECT_NE(said.find(c.name), std::string::npos) << said;
-    EXPECT_EQ(logger.logged(), LoggerStub::CallFor(said, fs::canonical(node.path()).string()));
+    EXPECT_EQ(logger.logged(), logger.CallFor(said, fs::canonical(node.path()).string()));
     EXPECT_EQ(node.List(), before);
     if (!c.directory) {
       EXPECT_EQ(node.Read(c.name), "the node's own\r\n");

@@ -2,7 +2,9 @@
 // reaches the machine only through the host interfaces, and only host/ (and
 // main.cc) include the operating system's headers. tool/, the sysop's wall
 // tool, calls door/, wall/ and io/ and the host's code page; its main.cc,
-// a program like main.cc, builds the real host. Tests (foo_test.cc) and
+// a program like main.cc, builds the real host. launcher/, zorpy-node, calls
+// the host alone: its main.cc, a program too, makes the system calls through
+// host/. Tests (foo_test.cc) and
 // testing/, the doubles and the harness, are free; no room's code includes
 // testing/, and no room holds a double.
 #include <gtest/gtest.h>
@@ -29,7 +31,7 @@ const std::regex kSystemHeader(
 
 // A room's program: it builds the host and may include what it needs.
 bool IsProgram(const std::string& room, const std::string& name) {
-  return room == "tool" && name == "main.cc";
+  return (room == "tool" || room == "launcher") && name == "main.cc";
 }
 
 bool IsTestCode(const std::string& name) { return name.ends_with("_test.cc"); }
@@ -48,7 +50,7 @@ bool Allowed(const std::string& room, const std::string& header) {
   if (top == "host")
     return kHostInterfaces.count(header) > 0 ||
            (room == "tool" && (header == "host/cp437.h" || header == "host/directory.h"));
-  if (room == "io") return false;
+  if (room == "io" || room == "launcher") return false;
   if (room == "wall") return top == "io";
   if (room == "tool") return top == "io" || top == "wall" || top == "door";
   return top == "io" || top == "wall";  // door
@@ -56,7 +58,7 @@ bool Allowed(const std::string& room, const std::string& header) {
 
 TEST(LayeringTest, EachRoomIncludesOnlyWhatItMayCall) {
   const std::regex include(R"(#include ([<"])([^>"]+)[>"])");
-  for (std::string room : {"host", "io", "wall", "door", "tool"}) {
+  for (std::string room : {"host", "io", "wall", "door", "tool", "launcher"}) {
     int files = 0;
     for (const auto& entry : fs::directory_iterator(fs::path(ZORPY_SOURCE_DIR) / "src" / room)) {
       std::string name = entry.path().filename().string();

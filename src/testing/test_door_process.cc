@@ -1,6 +1,7 @@
 #include "testing/test_door_process.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <grp.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -8,6 +9,7 @@
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -148,6 +150,10 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
   struct rlimit limit = {};
   limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(options.file_size_limit);
 
+  std::vector<int> kept = options.leaked_descriptors;
+  if (options.line_descriptor >= 0) kept.push_back(options.line_descriptor);
+  std::sort(kept.begin(), kept.end());
+
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
@@ -160,9 +166,30 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
     if (chdir(directory.c_str()) != 0 || dup2(door_fd_, 0) < 0 || dup2(door_fd_, 1) < 0 ||
         errors < 0 || dup2(errors, 2) < 0)
       _exit(127);
+    // A copy of the line at `fd` that stays open in the door (dup2 onto the
+    // line's own number would leave it to close on exec).
+    auto line_at = [&](int fd) {
+      return fd == door_fd_ ? fcntl(fd, F_SETFD, 0) : dup2(door_fd_, fd);
+    };
     for (int fd : options.leaked_descriptors) {
-      if (dup2(door_fd_, fd) < 0) _exit(127);
+      if (line_at(fd) < 0) _exit(127);
     }
+    if (options.line_descriptor >= 0) {
+      int nothing = open("/dev/null", O_RDWR | O_CLOEXEC);
+      if (line_at(options.line_descriptor) < 0 || nothing < 0 || dup2(nothing, 0) < 0 ||
+          dup2(nothing, 1) < 0)
+        _exit(127);
+    }
+    // The door inherits nothing else of this process's, whatever the test
+    // runner left open: every other descriptor above 2 closes on exec.
+    unsigned next = 3;
+    for (int fd : kept) {
+      if (fd < 3) continue;
+      if (static_cast<unsigned>(fd) > next)
+        syscall(SYS_close_range, next, static_cast<unsigned>(fd) - 1, CLOSE_RANGE_CLOEXEC);
+      next = static_cast<unsigned>(fd) + 1;
+    }
+    syscall(SYS_close_range, next, ~0U, CLOSE_RANGE_CLOEXEC);
     if (options.file_size_limit >= 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     if (options.group && (setgroups(0, nullptr) != 0 || setgid(*options.group) != 0))
       _exit(127);

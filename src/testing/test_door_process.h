@@ -39,6 +39,9 @@ struct DoorOptions {
   // Descriptors the door inherits besides 0, 1 and 2, each a further copy of
   // its end of the line, as from a board that leaks its own into the door.
   std::vector<int> leaked_descriptors;
+  // The line at this descriptor alone, as from a board that hands the door
+  // its caller's socket by number: standard input and output are /dev/null.
+  int line_descriptor = -1;
   // On a socket, standard error goes to the line too.
   bool errors_on_line = false;
   // Standard error into a pipe, read into errors(), on either line.
