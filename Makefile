@@ -63,7 +63,7 @@ pictures: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS) --target zorpy_screenshots
 	@mkdir -p $(PICTURES) doc
 	$(BUILD)/zorpy_screenshots $(PICTURES)
-	for name in title menu reader; do \
+	for name in title menu reader history; do \
 	  ansilove -q -o doc/$$name.png $(PICTURES)/$$name.ans && \
 	  ansilove -q -t bin -c 80 -o doc/$$name-local.png $(PICTURES)/$$name-local.bin && \
 	  ansilove -q -o doc/$$name-vt.png $(PICTURES)/$$name-vt.ans || exit 1; \

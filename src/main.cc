@@ -14,6 +14,7 @@
 #include "host/posix_system_log.h"
 #include "host/signals.h"
 #include "io/caller_charset.h"
+#include "wall/history_page.h"
 
 int main() {
   using namespace zorpy;
@@ -33,9 +34,13 @@ int main() {
   const char* charset_name = std::getenv("ZORPY_CHARSET");
   CallerCharset charset =
       ParseCharset(charset_name ? charset_name : "").value_or(CallerCharset::kCp437);
+  // How many earlier one-liners the reader shows; unset or not a number is
+  // none, the reader without its page.
+  const char* history_count = std::getenv("ZORPY_HISTORY");
+  int history = ParseHistoryCount(history_count ? history_count : "");
   int code = 1;
   try {
-    code = RunDoor(env, charset);
+    code = RunDoor(env, charset, history);
   } catch (...) {
     line.Release();
     console.Restore();

@@ -13,6 +13,7 @@
 #include "testing/test_caller.h"
 #include "testing/test_door_process.h"
 #include "testing/test_temp_dir.h"
+#include "wall/history_file.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
@@ -108,6 +109,46 @@ TEST(CharsetTest, AUtf8CallerSeesTheSysopsScreensCellForCellInValidUtf8) {
 
   EXPECT_TRUE(DecodeUtf8(door.received()).has_value()) << "every byte is UTF-8";
   EXPECT_EQ(node.Read("ZORPY1.ANS"), AnsFileBytes(EntryFor(writing)));
+}
+
+TEST(CharsetTest, AUtf8CallerSeesThePageOfEarlierOneLinersCellForCell) {
+  TempDir node;
+  node.Write("DORINFO1.DEF", DropFile());
+  std::vector<HistoryRecord> records;
+  for (int n = 1; n <= 12; ++n) {
+    HistoryRecord r;
+    r.time = 1797974100 + n;
+    if (n % 2) {
+      r.serial = static_cast<uint32_t>(n);
+    } else {
+      r.msgid = "21:1/100 " + std::to_string(30000000 + n);
+      r.board = "Caf\x82 BBS";  // an e acute, in code page 437
+    }
+    r.author = "Author " + std::to_string(n);
+    r.text = "Line " + std::to_string(n) + " \xae\xaf \x9c" "5 \xe1";
+    r.colour = static_cast<uint8_t>(n);
+    r.centred = n % 3 == 0;
+    r.id = HistoryRecordId(r);
+    records.push_back(r);
+  }
+  node.Write(kHistoryName, HistoryFileBytes(records));
+  DoorOptions options = WithCharset("utf-8", true);
+  options.environment.push_back("ZORPY_HISTORY=10");
+  DoorProcess door(ZORPY_BINARY, node.path(), {}, options);
+  Caller caller(door);
+  Sysop sysop(door, false);
+  ASSERT_TRUE(caller.ArriveWithAnsi() && caller.Answer(kMenuPrompt, "r") &&
+              caller.Answer(kReaderPrompt, " ") && caller.Expect(kHistoryMorePrompt))
+      << caller.failure();
+  ExpectSameScreens(door, sysop, kHistoryMorePrompt);
+  door.Send(" ");
+  ASSERT_TRUE(caller.Expect(kHistoryLastPrompt)) << caller.failure();
+  ExpectSameScreens(door, sysop, kHistoryLastPrompt);
+  door.Send(" ");
+  EXPECT_TRUE(caller.Quit()) << caller.failure();
+  EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 0) << door.Ending();
+  EXPECT_TRUE(DecodeUtf8(door.received()).has_value()) << "every byte is UTF-8";
+  EXPECT_NE(door.received().find("Caf\xc3\xa9 BBS"), std::string::npos);
 }
 
 // A visit as the sysop's setting and the caller's terminal make it.

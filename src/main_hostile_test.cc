@@ -22,6 +22,8 @@
 #include "testing/test_caller.h"
 #include "testing/test_door_process.h"
 #include "testing/test_temp_dir.h"
+#include "host/posix_files.h"
+#include "wall/history_file.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
@@ -121,6 +123,11 @@ TEST(StalledCallerTest, AHangupOrTerminateSignalEndsADoorBlockedOnTheLine) {
 const Writing kEarlier{"9", "The one before", false, false};
 const Writing kLater{"12", "The one after", false, false};
 
+// The history before each save: the one before, saved on this board.
+HistoryRecord EarlierRecord() {
+  return RecordOfSave(EntryFor(kEarlier), "The Demo Board", 1797974100, 1);
+}
+
 struct WallTest : ::testing::Test {
   void SetUp() override {
     node.Write("DORINFO1.DEF", DropFile());
@@ -128,13 +135,31 @@ struct WallTest : ::testing::Test {
     node.Write("ZORPY1.DAT", DatFileBytes(entry));
     node.Write("ZORPY1.ANS", AnsFileBytes(entry));
     node.Write("ZORPY1.ASC", AscFileBytes(entry));
+    node.Write(kHistoryName, HistoryFileBytes({EarlierRecord()}));
   }
-  // The three files are exactly `writing`'s.
+  // The four files are exactly `writing`'s: the three one-liner files, and
+  // the history ends with its record, once.
   bool WallIs(const Writing& writing) const {
     OneLinerEntry entry = EntryFor(writing);
     return node.Read("ZORPY1.DAT") == DatFileBytes(entry) &&
            node.Read("ZORPY1.ANS") == AnsFileBytes(entry) &&
-           node.Read("ZORPY1.ASC") == AscFileBytes(entry);
+           node.Read("ZORPY1.ASC") == AscFileBytes(entry) && HistoryEndsWith(writing);
+  }
+  bool HistoryEndsWith(const Writing& writing) const {
+    PosixFiles files(node.path());
+    std::vector<HistoryRecord> records;
+    HistoryFaults faults;
+    if (ReadKeptHistory(files, &records, &faults) != 0 || faults.bad_lines != 0) return false;
+    bool later = writing.text == kLater.text;
+    if (records.size() != (later ? 2u : 1u) || records[0] != EarlierRecord()) {
+      ADD_FAILURE() << "the history holds " << records.size() << " records:\n"
+                    << node.Read(kHistoryName);
+      return false;
+    }
+    if (!later) return true;
+    HistoryRecord expected = RecordOfSave(EntryFor(kLater), "The Demo Board", records[1].time,
+                                          records[1].serial);
+    return records[1] == expected && records[1].serial > 1;
   }
   // Names that are none of the door's own files: temporary files left over.
   std::vector<std::string> Strays() const {
@@ -160,10 +185,12 @@ bool StraceWorks() {
 
 TEST_F(WallTest, ASaveKilledAtAnyStepIsWholeAfterTheNextStart) {
   if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
-  // The door killed on entering the nth call: the list's own sync; each of
-  // the three renames; the first sync of the directory after them; and last
-  // (so that its temporary files are still there at the end) the syncs of
-  // the temporary files before the list is written.
+  // The door killed on entering the nth call: the list's own sync (after
+  // the three temporary files'; the list holds the history's record); each
+  // of the three renames, the third before the record is appended; the sync
+  // of that append; the first sync of the directory after it; and last (so
+  // that its temporary files are still there at the end) a temporary
+  // file's sync before the list is written.
   const char* kRenames = "rename,renameat,renameat2";
   const struct {
     const char* call;
@@ -171,7 +198,8 @@ TEST_F(WallTest, ASaveKilledAtAnyStepIsWholeAfterTheNextStart) {
     const Writing& after;  // the wall once the next door has started
   } cases[] = {
       {"fsync", 4, kLater},  {kRenames, 1, kLater}, {kRenames, 2, kLater},
-      {kRenames, 3, kLater}, {"fsync", 5, kLater},  {"fsync", 2, kEarlier},
+      {kRenames, 3, kLater}, {"fsync", 5, kLater},  {"fsync", 6, kLater},
+      {"fsync", 2, kEarlier},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " #" + std::to_string(c.nth));

@@ -1,7 +1,8 @@
 // Many nodes of one board in one node directory at once: fifty copies of the
 // real binary, one drop file, each with its own caller on a socket, each
-// writing a one-liner, reading the wall and quitting. Saves must never mix
-// and the shared log must keep every line whole.
+// writing a one-liner, reading the wall and quitting. Saves must never mix,
+// the shared log must keep every line whole and the wall's history every
+// save's record once.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -14,6 +15,8 @@
 #include "testing/test_caller.h"
 #include "testing/test_door_process.h"
 #include "testing/test_temp_dir.h"
+#include "host/posix_files.h"
+#include "wall/history_file.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
@@ -63,6 +66,7 @@ std::vector<std::string> Lines(const std::string& bytes) {
 TEST(NodesTest, FiftyNodesWriteReadAndQuitAtOnceWithoutMixingFilesOrLines) {
   TempDir node;
   node.Write("DORINFO1.DEF", DropFile());
+  node.Write(kHistoryName, "");  // the wall keeps a history
   std::vector<std::unique_ptr<DoorProcess>> doors;
   for (int i = 0; i < kNodes; ++i)
     doors.push_back(std::make_unique<DoorProcess>(ZORPY_BINARY, node.path()));
@@ -97,9 +101,30 @@ TEST(NodesTest, FiftyNodesWriteReadAndQuitAtOnceWithoutMixingFilesOrLines) {
   ASSERT_GE(saved, 0) << "ZORPY1.DAT is no node's: " << dat;
   EXPECT_EQ(node.Read("ZORPY1.ANS"), AnsFileBytes(entries[saved]));
   EXPECT_EQ(node.Read("ZORPY1.ASC"), AscFileBytes(entries[saved]));
-  EXPECT_EQ(node.List(), (std::vector<std::string>{"DORINFO1.DEF", "ZORPY1.ANS", "ZORPY1.ASC",
-                                                   "ZORPY1.DAT", "ZORPY1.LCK", "ZORPY1.LOG"}))
+  EXPECT_EQ(node.List(),
+            (std::vector<std::string>{"DORINFO1.DEF", "ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT",
+                                      "ZORPY1.HIS", "ZORPY1.LCK", "ZORPY1.LOG"}))
       << "no temporary file is left behind";
+
+  // Every save's record once, the last the one on the wall, each serial
+  // past the one before.
+  PosixFiles files(node.path());
+  std::vector<HistoryRecord> records;
+  HistoryFaults faults;
+  ASSERT_EQ(ReadKeptHistory(files, &records, &faults), 0);
+  EXPECT_EQ(faults.bad_lines, 0);
+  ASSERT_EQ(records.size(), static_cast<size_t>(kNodes));
+  std::map<std::string, int> recorded;
+  for (size_t i = 0; i < records.size(); ++i) {
+    ++recorded[DatFileBytes(EntryOfRecord(records[i]))];
+    if (i > 0) {
+      EXPECT_GT(records[i].serial, records[i - 1].serial);
+    }
+    EXPECT_EQ(records[i].board, "The Demo Board");
+  }
+  for (const OneLinerEntry& entry : entries) EXPECT_EQ(recorded[DatFileBytes(entry)], 1);
+  EXPECT_EQ(DatFileBytes(EntryOfRecord(records.back())), dat);
+  EXPECT_EQ(EntryOfRecord(records.back()).AnsiColour, entries[saved].AnsiColour);
 
   // Every line of the log is whole and of a known kind, in the right numbers.
   std::vector<std::string> lines = Lines(node.Read("ZORPY1.LOG"));

@@ -1,6 +1,8 @@
 // Makes the README's pictures from a real visit, run in-process on the test
 // doubles: an ANSI caller sees the title, presses a key, reads the current
-// one-liner from the menu, and quits. For each of the three screens it writes
+// one-liner from the menu, and, with the sysop's ZORPY_HISTORY at 10, the
+// first screen of the page of earlier one-liners after it, and quits. For
+// each of the four screens it writes
 // the bytes the caller received up to the moment the door waits there
 // (NAME.ans), and the sysop's local screen at that moment as character and
 // attribute pairs (NAME-local.bin), and what a VT-style terminal (libvterm)
@@ -17,6 +19,7 @@
 #include "door/door.h"
 #include "testing/fake_host.h"
 #include "testing/test_screen.h"
+#include "wall/history_file.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
@@ -124,21 +127,69 @@ int Run(const std::string& directory) {
                       "\x1b[0;1;36m", true};
   host.dir.Write(kAnsName, AnsFileBytes(entry));
   host.dir.Write(kAscName, AscFileBytes(entry));
+  // The history: the wall's earlier one-liners, some from other boards,
+  // and the one on the wall last.
+  struct Earlier {
+    const char* author;
+    const char* board;  // another board's name, or none
+    const char* text;
+    uint8_t colour;
+    bool centred;
+  };
+  constexpr Earlier kEarlier[] = {
+      {"Sam Sysop", nullptr, "Welcome to the wall of The Demo Board!", 15, true},
+      {"Night Owl", "Far Away BBS", "Greetings over the echo from Far Away!", 11, false},
+      {"Jane Doe", nullptr, "Who else is still up at this hour?", 10, false},
+      {"An \"Anonymous\" ZoRpY Person", nullptr, "I know who ate the last slice of pizza.", 12,
+       true},
+      {"Pixel Pusher", "The Art Scene", "New ANSI pack out this weekend, go grab it", 13, false},
+      {"Joe Bloggs", nullptr, "Downloaded the whole file area at 2400 baud. Twice.", 14, false},
+      {"Dial Tone", "Modem Land", "ATDT your way to a better life", 9, true},
+      {"Jane Doe", nullptr, "Happy holidays, everyone!", 2, false},
+      {"Sam Sysop", nullptr, "The door game tournament starts on Monday.", 3, false},
+      {"Old Timer", "Far Away BBS", "FidoNet forever. Long live the echoes.", 7, false},
+      {"Jane Doe", nullptr, "Back from the holidays and on line again", 6, true},
+  };
+  std::vector<HistoryRecord> records;
+  for (size_t i = 0; i < std::size(kEarlier); ++i) {
+    const Earlier& e = kEarlier[i];
+    HistoryRecord r;
+    r.time = 1797974100 + static_cast<int64_t>(i) * 3600;
+    if (e.board) {
+      r.msgid = "21:1/100 " + std::to_string(10000000 + i);
+      r.board = e.board;
+    } else {
+      r.serial = static_cast<uint32_t>(r.time);
+      r.board = "The Demo Board";
+    }
+    r.author = e.author;
+    r.text = e.text;
+    r.colour = e.colour;
+    r.centred = e.centred;
+    r.id = HistoryRecordId(r);
+    records.push_back(r);
+  }
+  records.push_back(RecordOfSave(entry, "The Demo Board", 1798020000, 1798020000));
+  host.dir.Write(kHistoryName, HistoryFileBytes(records));
+  host.dir.Write(kDatName, DatFileBytes(entry));
   host.line.AnswerCursorRequests(40);
   // The keys, typed on the sysop's keyboard so that the line is left to the
   // answer to the ANSI test: one for the title, R at the menu, one at the
-  // reader's prompt, Q at the menu.
-  constexpr int64_t kTitleKey = 5000, kMenuKey = 8000, kReaderKey = 11000;
+  // reader's prompt, one at each screen of the page, Q at the menu.
+  constexpr int64_t kTitleKey = 5000, kMenuKey = 8000, kReaderKey = 11000, kPageKey = 14000;
   host.console.TypeAt(kTitleKey, " ");
   host.console.TypeAt(kMenuKey, "r");
   host.console.TypeAt(kReaderKey, "x");
-  host.console.TypeAt(14000, "q");
-  RunDoor(env);
+  host.console.TypeAt(kPageKey, " ");
+  host.console.TypeAt(17000, " ");
+  host.console.TypeAt(20000, "q");
+  RunDoor(env, CallerCharset::kCp437, 10);
 
   const std::string& sent = host.line.sent;
   const PaintRecorder::Shot& title = recorder.Before(kTitleKey);
   const PaintRecorder::Shot& menu = recorder.Before(kMenuKey);
   const PaintRecorder::Shot& reader = recorder.Before(kReaderKey);
+  const PaintRecorder::Shot& history = recorder.Before(kPageKey);
   size_t title_start = sent.find("\x1b[255D");
   if (title_start == std::string::npos || title_start > title.sent) {
     std::fprintf(stderr, "the title was not sent\n");
@@ -152,6 +203,8 @@ int Run(const std::string& directory) {
       {"title", std::string_view(sent).substr(title_start, title.sent - title_start), title},
       {"menu", std::string_view(sent).substr(title.sent, menu.sent - title.sent), menu},
       {"reader", std::string_view(sent).substr(menu.sent, reader.sent - menu.sent), reader},
+      {"history", std::string_view(sent).substr(reader.sent, history.sent - reader.sent),
+       history},
   };
   for (const Picture& picture : pictures) {
     std::string base = directory + "/" + picture.name;

@@ -77,10 +77,11 @@ void StartDoor(Door& door) {
   ModeBanner(door);
 }
 
-int RunDoor(const Env& env, CallerCharset charset) {
+int RunDoor(const Env& env, CallerCharset charset, int history) {
   Layer io(env);
   Door door(io);
   door.Charset = charset;
+  door.HistoryShown = history;
   try {
     StartDoor(door);
     TitleScreen(door);

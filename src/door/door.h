@@ -9,7 +9,9 @@
 
 namespace zorpy {
 
-int RunDoor(const Env& env, CallerCharset charset = CallerCharset::kCp437);
+// `history` is ZORPY_HISTORY's count (ParseHistoryCount): 0 is the reader
+// without its page of earlier one-liners.
+int RunDoor(const Env& env, CallerCharset charset = CallerCharset::kCp437, int history = 0);
 
 // The first steps of a run, up to the title screen; exposed for tests.
 void StartDoor(Door& door);

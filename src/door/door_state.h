@@ -16,13 +16,14 @@ namespace zorpy {
 struct Door {
   explicit Door(Layer& layer) : io(layer), log(layer) {}
 
-  WallVisit Visit() { return WallVisit{io, log, AuthorName, LastKey}; }
+  WallVisit Visit() { return WallVisit{io, log, AuthorName, LastKey, HistoryShown}; }
 
   Layer& io;
   ActivityLog log;
   std::string AuthorName;  // the name the caller logs and signs under
   uint8_t LastKey = 0;     // the last key any prompt read
   CallerCharset Charset = CallerCharset::kCp437;  // as the sysop set it
+  int HistoryShown = 0;  // earlier one-liners the reader shows, as the sysop set it
 };
 
 }  // namespace zorpy

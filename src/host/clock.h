@@ -1,5 +1,6 @@
-// The door's time: the wall clock in local time for the log's stamps, a
-// monotonic clock for counting a caller's seconds, and pauses. PosixClock is
+// The door's time: the wall clock in local time for the log's stamps and in
+// UTC for stamps that mean the same on every board, a monotonic clock for
+// counting a caller's seconds, and pauses. PosixClock is
 // the real one; FakeClock runs virtual time for tests.
 #ifndef ZORPY_HOST_CLOCK_H_
 #define ZORPY_HOST_CLOCK_H_
@@ -23,6 +24,9 @@ class Clock {
 
   // The wall clock, in local time.
   virtual LocalTime Now() = 0;
+
+  // The wall clock as seconds since 1970-01-01 00:00 UTC.
+  virtual int64_t UtcSeconds() = 0;
 
   // Milliseconds of a clock that never jumps; only differences mean anything.
   virtual int64_t MonotonicMs() = 0;

@@ -14,6 +14,8 @@ LocalTime PosixClock::Now() {
                    local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
+int64_t PosixClock::UtcSeconds() { return static_cast<int64_t>(time(nullptr)); }
+
 int64_t PosixClock::MonotonicMs() {
   struct timespec now = {};
   clock_gettime(CLOCK_MONOTONIC, &now);

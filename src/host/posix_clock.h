@@ -1,5 +1,5 @@
-// The door's time on POSIX: local wall-clock time, CLOCK_MONOTONIC and
-// sleeping.
+// The door's time on POSIX: the wall clock (local time and UTC seconds),
+// CLOCK_MONOTONIC and sleeping.
 #ifndef ZORPY_HOST_POSIX_CLOCK_H_
 #define ZORPY_HOST_POSIX_CLOCK_H_
 
@@ -10,6 +10,7 @@ namespace zorpy {
 class PosixClock : public Clock {
  public:
   LocalTime Now() override;
+  int64_t UtcSeconds() override;
   int64_t MonotonicMs() override;
   void Sleep(int ms) override;
 };

@@ -24,6 +24,7 @@ namespace {
 class SkippingClock : public Clock {
  public:
   LocalTime Now() override { return real.Now(); }
+  int64_t UtcSeconds() override { return real.UtcSeconds(); }
   int64_t MonotonicMs() override { return real.MonotonicMs(); }
   void Sleep(int) override {}
 

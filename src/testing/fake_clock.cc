@@ -12,13 +12,19 @@ constexpr int64_t kVirtualTimeLimitMs = int64_t{30} * 24 * 3600 * 1000;
 
 FakeClock::FakeClock(LocalTime start) : start_(start) {}
 
-LocalTime FakeClock::Now() {
+int64_t FakeClock::UtcSeconds() {
   using namespace std::chrono;
   sys_seconds t = sys_days(year_month_day(year(start_.year),
                                           month(static_cast<unsigned>(start_.month)),
                                           day(static_cast<unsigned>(start_.day)))) +
                   hours(start_.hour) + minutes(start_.minute) +
                   seconds(start_.second) + seconds(now_ms_ / 1000 + wall_shift_s_);
+  return t.time_since_epoch().count();
+}
+
+LocalTime FakeClock::Now() {
+  using namespace std::chrono;
+  sys_seconds t{seconds(UtcSeconds())};
   sys_days date = floor<days>(t);
   year_month_day ymd(date);
   hh_mm_ss<seconds> hms(t - date);

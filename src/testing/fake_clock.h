@@ -20,6 +20,8 @@ class FakeClock : public Clock, public InputWait {
   explicit FakeClock(LocalTime start = {2026, 12, 22, 21, 15, 0});
 
   LocalTime Now() override;
+  // The start day and time counted as UTC, moved on as Now is.
+  int64_t UtcSeconds() override;
   int64_t MonotonicMs() override { return now_ms_; }
   void Sleep(int ms) override;
   void WaitForInput(int timeout_ms) override;

@@ -102,6 +102,12 @@ bool Caller::Write(const Writing& writing) {
 
 bool Caller::Read() { return Answer(kMenuPrompt, "r") && Answer(kReaderPrompt, " "); }
 
+bool Caller::ReadWithHistory(int screens) {
+  bool ok = Read();
+  for (int screen = 1; ok && screen < screens; ++screen) ok = Answer(kHistoryMorePrompt, " ");
+  return ok && Answer(kHistoryLastPrompt, " ");
+}
+
 bool Caller::Quit() { return Answer(kMenuPrompt, "q") && Answer(kQuitPrompt, " "); }
 
 bool Caller::LogOff() {

@@ -30,6 +30,9 @@ inline constexpr std::string_view kAnonymousPrompt = "Save as \"Anonymous\"? (";
 inline constexpr std::string_view kCentrePrompt = "Wish to Center Your ZoRpY/*/oNE \blInEr? (";
 inline constexpr std::string_view kSavingPrompt = "Saving...";
 inline constexpr std::string_view kReaderPrompt = "* Press Any Key *";
+// The prompts of the page of earlier one-liners (ZORPY_HISTORY).
+inline constexpr std::string_view kHistoryMorePrompt = "* Press Any Key for More *";
+inline constexpr std::string_view kHistoryLastPrompt = "* Press Any Key to Return *";
 inline constexpr std::string_view kQuitPrompt = "Press *ANY* Key to Quit: ";
 inline constexpr std::string_view kLogOffQuestion = "Are you sure you want to LogOff? [";
 inline constexpr std::string_view kLogOffPrompt = "Press Any Key to LogOff: ";
@@ -83,6 +86,9 @@ class Caller {
   bool Write(const Writing& writing);
   // From the menu prompt: R, then a key at the reader's prompt.
   bool Read();
+  // Read, then a key at each of the `screens` screens of the page of
+  // earlier one-liners that follows it.
+  bool ReadWithHistory(int screens);
   // From the menu prompt: Q and a key at the quit screen.
   bool Quit();
   // From the menu prompt: L, Y and a key at the log-off screen.

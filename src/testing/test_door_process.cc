@@ -128,7 +128,8 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) {
     std::string_view name = name_of(*entry);
-    if (name != "ZORPY_CONSOLE" && name != "ZORPY_CHARSET") environment.emplace_back(*entry);
+    if (name != "ZORPY_CONSOLE" && name != "ZORPY_CHARSET" && name != "ZORPY_HISTORY")
+      environment.emplace_back(*entry);
   }
   auto set = [&](const std::string& setting) {
     std::erase_if(environment,

@@ -26,7 +26,7 @@ class TestTerminal;
 
 // How the door is started. The defaults are a socket, no sysop's terminal,
 // standard error on /dev/null and this process's environment without
-// ZORPY_CONSOLE and ZORPY_CHARSET.
+// ZORPY_CONSOLE, ZORPY_CHARSET and ZORPY_HISTORY.
 struct DoorOptions {
   enum class Line { kSocket, kPty, kTcp };
   // The door's standard input and output. A pseudo-terminal is 80x25, cooked

@@ -11,6 +11,7 @@
 #include "io/open_link.h"
 #include "io/program_end.h"
 #include "io/text.h"
+#include "tool/history_commands.h"
 #include "tool/screen_text.h"
 #include "wall/colour_picker.h"
 #include "wall/one_liner_files.h"
@@ -144,6 +145,12 @@ int RunWallCommand(const Env& env, const WallToolCommand& command, bool colours,
       case WallToolCommand::kLog:
         PrintLog(io, command.lines, out);
         break;
+      case WallToolCommand::kHistory:
+        PrintHistory(io, command, colours, out);
+        break;
+      case WallToolCommand::kDelete:
+      case WallToolCommand::kRestore:
+        return DeleteOrRestore(io, command, out);
     }
   } catch (const ProgramEnd& end) {
     return end.exit_code;

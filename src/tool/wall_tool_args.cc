@@ -24,6 +24,18 @@ bool Number(std::string_view text, int low, int high, int* value) {
   return !text.empty() && ec == std::errc() && at == end && *value >= low && *value <= high;
 }
 
+// A record's id, or its first digits (4 at least), in either case.
+bool RecordId(std::string_view text, std::string* id) {
+  if (text.size() < 4 || text.size() > 16) return false;
+  id->clear();
+  for (char c : text) {
+    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    *id += c;
+  }
+  return true;
+}
+
 class Parser {
  public:
   Parser(const std::vector<std::string>& args, WallToolCommand* command, std::string* error)
@@ -46,6 +58,12 @@ class Parser {
       command_.kind = WallToolCommand::kClear;
     } else if (name == "log") {
       command_.kind = WallToolCommand::kLog;
+    } else if (name == "history") {
+      command_.kind = WallToolCommand::kHistory;
+    } else if (name == "delete") {
+      command_.kind = WallToolCommand::kDelete;
+    } else if (name == "restore") {
+      command_.kind = WallToolCommand::kRestore;
     } else {
       return Fail("unknown command \"" + name + "\"");
     }
@@ -73,10 +91,23 @@ class Parser {
           return Fail("--colour needs a number from 1 to 15");
       } else if (command_.kind == WallToolCommand::kSet && word_ == "--centre") {
         command_.centred = true;
+      } else if (command_.kind == WallToolCommand::kHistory && word_ == "--last") {
+        if (!Value()) return false;
+        if (!Number(value_, 1, 100000, &command_.last))
+          return Fail("--last needs a number from 1 to 100000");
+      } else if (command_.kind == WallToolCommand::kHistory && word_ == "--json") {
+        command_.json = true;
+      } else if (TakesId() && command_.id.empty() && !word_.starts_with("-")) {
+        if (!RecordId(word_, &command_.id))
+          return Fail("the ID must be 4 to 16 hex digits, as history shows them");
+      } else if (TakesId()) {
+        return Fail(command_.id.empty() ? "unknown option \"" + word_ + "\" for " + name
+                                        : name + " takes one ID");
       } else {
         return Fail("unknown option \"" + word_ + "\" for " + name);
       }
     }
+    if (TakesId() && command_.id.empty()) return Fail(name + " needs the ID of a record");
     if (command_.kind != WallToolCommand::kSet) return true;
     if (!has_text) return Fail("set needs --text");
     if (command_.text.empty() || command_.text.size() > kMaxTextLength)
@@ -100,6 +131,9 @@ class Parser {
     if (at_ >= args_.size()) return Fail(word_ + " needs a value");
     value_ = args_[at_++];
     return true;
+  }
+  bool TakesId() const {
+    return command_.kind == WallToolCommand::kDelete || command_.kind == WallToolCommand::kRestore;
   }
   bool Fail(std::string message) {
     error_ = std::move(message);

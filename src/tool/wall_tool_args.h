@@ -1,6 +1,7 @@
 // The command line of zorpy-wall, the sysop's tool for the wall: one of the
-// commands show, set, clear and log with its options, checked in full before
-// anything is done, so that a bad argument changes nothing.
+// commands show, set, clear, log, history, delete and restore with its
+// options, checked in full before anything is done, so that a bad argument
+// changes nothing.
 #ifndef ZORPY_TOOL_WALL_TOOL_ARGS_H_
 #define ZORPY_TOOL_WALL_TOOL_ARGS_H_
 
@@ -14,13 +15,16 @@ inline constexpr char kWallToolUsage[] =
     "       zorpy-wall [-d WALL_DIR] set --text TEXT [--author NAME | --anonymous]"
     " [--colour 1-15] [--centre]\n"
     "       zorpy-wall [-d WALL_DIR] clear\n"
-    "       zorpy-wall [-d WALL_DIR] log [-n N]\n";
+    "       zorpy-wall [-d WALL_DIR] log [-n N]\n"
+    "       zorpy-wall [-d WALL_DIR] history [--last N] [--json]\n"
+    "       zorpy-wall [-d WALL_DIR] delete ID\n"
+    "       zorpy-wall [-d WALL_DIR] restore ID\n";
 
 // The author of a set one-liner when neither --author nor --anonymous is given.
 inline constexpr char kSysopAuthor[] = "Sysop";
 
 struct WallToolCommand {
-  enum Kind { kShow, kSet, kClear, kLog };
+  enum Kind { kShow, kSet, kClear, kLog, kHistory, kDelete, kRestore };
   Kind kind = kShow;
   std::string wall_dir = ".";
   bool plain = false;  // show: no colours even on a terminal
@@ -31,6 +35,9 @@ struct WallToolCommand {
   int colour = 0;  // 1 to 15; 0 is the composer's default, an empty entry
   bool centred = false;
   int lines = 20;  // log: how many of the last lines
+  int last = 0;       // history: how many of the newest records; 0 all
+  bool json = false;  // history: as JSON
+  std::string id;     // delete, restore: a record's id or its first digits, lower case
 };
 
 // Fills `command` from the arguments after the program's name; false with a

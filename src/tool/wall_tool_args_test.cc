@@ -30,6 +30,20 @@ TEST(WallToolArgsTest, ACommandsOptionsAreTakenInAnyOrder) {
   ASSERT_TRUE(ParseWallToolArgs({"log", "-n", "5"}, &log, &error));
   EXPECT_EQ(log.kind, WallToolCommand::kLog);
   EXPECT_EQ(log.lines, 5);
+
+  WallToolCommand history;
+  ASSERT_TRUE(ParseWallToolArgs({"history", "--json", "--last", "40"}, &history, &error));
+  EXPECT_EQ(history.kind, WallToolCommand::kHistory);
+  EXPECT_TRUE(history.json);
+  EXPECT_EQ(history.last, 40);
+  WallToolCommand restore;
+  ASSERT_TRUE(ParseWallToolArgs({"-d", "w", "restore", "5F0A"}, &restore, &error));
+  EXPECT_EQ(restore.kind, WallToolCommand::kRestore);
+  EXPECT_EQ(restore.id, "5f0a") << "as history prints it";
+  WallToolCommand remove;
+  ASSERT_TRUE(ParseWallToolArgs({"delete", "0123456789abcdef"}, &remove, &error));
+  EXPECT_EQ(remove.kind, WallToolCommand::kDelete);
+  EXPECT_EQ(remove.id, "0123456789abcdef");
 }
 
 TEST(WallToolArgsTest, EachBadArgumentGetsItsOwnMessage) {
@@ -54,6 +68,15 @@ TEST(WallToolArgsTest, EachBadArgumentGetsItsOwnMessage) {
        "the author must be 1 to 78 characters of printable ASCII"},
       {{"show", "-n", "3"}, "unknown option \"-n\" for show"},
       {{"log", "-n", "3 "}, "-n needs a number from 1 to 100000"},
+      {{"history", "--last", "0"}, "--last needs a number from 1 to 100000"},
+      {{"history", "--last"}, "--last needs a value"},
+      {{"history", "5f0a"}, "unknown option \"5f0a\" for history"},
+      {{"delete"}, "delete needs the ID of a record"},
+      {{"restore", "--json"}, "unknown option \"--json\" for restore"},
+      {{"delete", "5f0"}, "the ID must be 4 to 16 hex digits, as history shows them"},
+      {{"delete", "0123456789abcdef0"}, "the ID must be 4 to 16 hex digits, as history shows them"},
+      {{"delete", "5f0g"}, "the ID must be 4 to 16 hex digits, as history shows them"},
+      {{"delete", "5f0a", "5f0b"}, "delete takes one ID"},
   };
   for (const Case& c : cases) {
     WallToolCommand command;

@@ -71,6 +71,12 @@ TEST(WallToolTest, BadArgumentsExitTwoWithOneLineAndNothingChanged) {
       {"-d"},
       {"-d", "no such directory", "clear"},
       {"clear", "-d", "."},
+      {"history", "--last", "0"},
+      {"history", "--json", "x"},
+      {"delete"},
+      {"restore", "xyz"},
+      {"delete", "abcd"},  // no such record
+      {"restore", "0123456789abcdef"},
   };
   for (const auto& args : cases) {
     std::string said;
@@ -149,6 +155,63 @@ TEST(WallToolTest, WorksOnTheWallDirectoryThroughTheNodesLinksFoundIgnoringCase)
     for (int i = 1; i < 78; ++i) rule += "\u2500";
     return rule;
   }() + "\n");
+}
+
+// The ids `history` prints, newest first.
+std::vector<std::string> HistoryIds(const std::string& directory) {
+  std::string printed;
+  EXPECT_EQ(RunTool(directory, {"history"}, &printed), 0);
+  std::vector<std::string> ids;
+  std::istringstream lines(printed);
+  for (std::string line; std::getline(lines, line);) ids.push_back(line.substr(2, 16));
+  return ids;
+}
+
+TEST(WallToolTest, DeleteAndRestoreTheOneOnTheWallAndAnOlderOne) {
+  TempDir dir, expected;
+  dir.Write("ZORPY1.HIS", "");  // the wall keeps a history
+  for (const char* text : {"first", "second", "third"})
+    ASSERT_EQ(RunTool(dir.path(), {"set", "--text", text, "--colour", "11"}), 0);
+  ASSERT_EQ(RunTool(expected.path(), {"set", "--text", "second", "--colour", "11"}), 0);
+  const std::string second = Wall(expected, kOneLinerFiles);
+  std::vector<std::string> ids = HistoryIds(dir.path());
+  ASSERT_EQ(ids.size(), 3u);
+
+  std::string said;
+  ASSERT_EQ(RunTool(dir.path(), {"delete", ids[0]}, &said), 0) << said;
+  EXPECT_EQ(said, "deleted " + ids[0] + " Sysop: third\nthe wall shows the one before it again\n");
+  EXPECT_EQ(Wall(dir, kOneLinerFiles), second) << "as set writes it";
+  EXPECT_EQ(HistoryIds(dir.path()), (std::vector<std::string>{ids[1], ids[2]}));
+  std::string log = dir.Read("ZORPY1.LOG");
+  EXPECT_NE(log.find(" - The Sysop Deleted the ZoRpY/*/oNE liNEr " + ids[0] + " with zorpy-wall..\r\n"),
+            std::string::npos);
+
+  ASSERT_EQ(RunTool(dir.path(), {"restore", ids[2].substr(0, 6)}, &said), 0) << said;
+  EXPECT_EQ(said, "restored " + ids[2] + " Sysop: first\n");
+  EXPECT_NE(dir.Read("ZORPY1.DAT").find("first"), std::string::npos);
+  EXPECT_EQ(HistoryIds(dir.path()), (std::vector<std::string>{ids[2], ids[1]}));
+  ASSERT_EQ(RunTool(dir.path(), {"history", "--last", "1"}, &said), 0);
+  EXPECT_TRUE(said.starts_with("* " + ids[2])) << said;
+
+  // An older record: the wall stays.
+  const std::string wall = Wall(dir, kOneLinerFiles);
+  ASSERT_EQ(RunTool(dir.path(), {"delete", ids[1]}, &said), 0) << said;
+  EXPECT_EQ(said, "deleted " + ids[1] + " Sysop: second\n");
+  EXPECT_EQ(Wall(dir, kOneLinerFiles), wall);
+
+  // A rewrite that cannot be written: the DOS number, the wall whole.
+  const std::string before = Wall(dir, {"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT", "ZORPY1.HIS"});
+  fs::remove(dir.path() + "/ZORPY1.LOG");
+  fs::create_symlink("/dev/null", dir.path() + "/ZORPY1.LOG");
+  DoorOptions options = KeepErrors();
+  options.file_size_limit = 100;
+  EXPECT_EQ(RunTool(dir.path(), {"delete", ids[2]}, &said, options), 101);
+  EXPECT_NE(said.find("* Error 101 writing ZORPY1.HIS"), std::string::npos) << said;
+  EXPECT_EQ(Wall(dir, {"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT", "ZORPY1.HIS"}), before);
+
+  ASSERT_EQ(RunTool(dir.path(), {"delete", ids[2]}, &said), 0) << said;
+  EXPECT_EQ(said, "deleted " + ids[2] + " Sysop: first\nthe wall is empty now\n");
+  for (const std::string& name : kOneLinerFiles) EXPECT_FALSE(dir.Exists(name)) << name;
 }
 
 TEST(WallToolTest, ShowHasColoursOnATerminalOnlyAndNeverWithPlain) {

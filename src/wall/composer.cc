@@ -220,7 +220,7 @@ void ComposeOneLiner(WallVisit visit) {
   PressAnyKey(visit);
 
   entry.Author = visit.AuthorName;
-  SaveOneLiner(io, visit.log, entry);
+  SaveOneLiner(io, visit.log, entry, visit.HistoryShown > 0);
 }
 
 }  // namespace zorpy

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,8 @@
 #include "io/file_failure.h"
 #include "io/guards.h"
 #include "io/text.h"
+#include "wall/history_changes.h"
+#include "wall/history_file.h"
 
 namespace zorpy {
 
@@ -88,12 +91,16 @@ std::string_view DirectoryOf(std::string_view path) {
   return slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
 }
 
-// The lock file, empty but while a save renames its three files: then it
-// holds each temporary file's path and its target's, every path ended by a
-// NUL, and last this marker, which says the list is whole. A clear writes
-// kRemoved in place of each temporary path: its target is to be removed.
+// The lock file, empty but while a change renames its files: then it holds
+// each temporary file's path and its target's, every path ended by a NUL,
+// and last this marker, which says the list is whole. A clear writes
+// kRemoved in place of each temporary path: its target is to be removed. A
+// history record to append stands in place of the temporary path as
+// kAppended and the record's line (which holds no NUL): it goes at the
+// target's end unless it is there already.
 constexpr std::string_view kPendingEnd = "end";
 constexpr std::string_view kRemoved = "-";
+constexpr char kAppended = '>';
 constexpr int kLockWaitMs = 10000;
 constexpr int kLockRetryMs = 50;
 constexpr size_t kMostPending = 64 * 1024;
@@ -149,10 +156,11 @@ int TakeSaveLock(Layer& io, const std::string& lock_path, File* lock) {
   }
 }
 
-// Under the lock: a save cut short between its renames is finished (every
-// temporary file still there is renamed onto its target); one cut short
-// while it was writing its list down had renamed nothing, and its temporary
-// files go with the others. Then the list is cleared.
+// Under the lock: a change cut short between its renames is finished (every
+// temporary file still there is renamed onto its target, a record still to
+// append is appended); one cut short while it was writing its list down had
+// done nothing, and its temporary files go with the others. Then the list is
+// cleared.
 void FinishCutShortSave(Files& files, const std::string& lock_path) {
   File list;
   if (files.Open(lock_path, OpenMode::kRead, &list) != 0) return;
@@ -172,36 +180,42 @@ void FinishCutShortSave(Files& files, const std::string& lock_path) {
   if (whole) {
     for (size_t i = 0; i + 1 < paths.size(); i += 2) {
       std::string target = ToLockDirectory(lock_path, paths[i + 1]);
-      int error = paths[i] == kRemoved
-                      ? files.Remove(target)
-                      : files.Rename(ToLockDirectory(lock_path, paths[i]), target);
+      const std::string& first = paths[i];
+      if (first.starts_with(kAppended)) {
+        AppendHistoryLineOnce(files, target, std::string_view(first).substr(1));
+        continue;
+      }
+      int error = first == kRemoved ? files.Remove(target)
+                                    : files.Rename(ToLockDirectory(lock_path, first), target);
       if (error == 0) files.SyncDirectory(target);
     }
   }
   WritePending(files, lock_path, "");
 }
 
-// One save in progress: the three temporary files beside their targets and
-// the lock. Unless Finish is reached, the destructor (also when the run ends
-// through a failure, here or in the log) puts back every target already
-// replaced, removes the temporary files and lets the lock go.
-class PendingSave {
+// One change of the wall in progress: the temporary files beside their
+// targets (the three one-liner files and the history) and the lock. Unless
+// Finish is reached, the destructor (also when the run ends through a
+// failure, here or in the log) puts back every target already replaced,
+// removes the temporary files and lets the lock go.
+class PendingChange {
  public:
-  enum Which { kAns, kDat, kAsc };
+  enum Which { kAns, kDat, kAsc, kHis };
 
-  explicit PendingSave(Layer& io) : io_(io), files_(*io.env.files) {
+  explicit PendingChange(Layer& io) : io_(io), files_(*io.env.files) {
     targets_[kAns].name = kAnsName;
     targets_[kDat].name = kDatName;
     targets_[kAsc].name = kAscName;
+    targets_[kHis].name = kHistoryName;
   }
-  ~PendingSave() {
+  ~PendingChange() {
     if (!finished_) Abandon();
   }
-  PendingSave(const PendingSave&) = delete;
-  PendingSave& operator=(const PendingSave&) = delete;
+  PendingChange(const PendingChange&) = delete;
+  PendingChange& operator=(const PendingChange&) = delete;
 
   // Finds where each file really is and takes the lock beside ZORPY1.DAT;
-  // then finishes what a save cut short left behind and clears away its
+  // then finishes what a change cut short left behind and clears away its
   // temporary files.
   void Begin() {
     for (Target& target : targets_) {
@@ -215,8 +229,19 @@ class PendingSave {
     for (Target& target : targets_) files_.RemoveTemps(target.path);
   }
 
-  void CreateAll() {
+  // The change's temporary files: for the three one-liner files when they
+  // are replaced, and for the history when it is replaced. A record to
+  // append needs none: the lock file's list holds its line.
+  void Plan(const WallChange& change) {
+    if (change.one_liner == WallChange::kReplace) {
+      for (Which which : {kAns, kDat, kAsc}) targets_[which].op = kReplaceTarget;
+    } else if (change.one_liner == WallChange::kRemove) {
+      for (Which which : {kAns, kDat, kAsc}) targets_[which].op = kRemoveTarget;
+    }
+    if (change.history == WallChange::kAppend) targets_[kHis].op = kAppendTarget;
+    if (change.history == WallChange::kReplaceHistory) targets_[kHis].op = kReplaceTarget;
     for (Target& target : targets_) {
+      if (target.op != kReplaceTarget) continue;
       if (int error = files_.CreateTemp(target.path, &target.temp, &target.file))
         FailFileOperation(io_, target.name, FileOp::kOpen, error);
     }
@@ -232,6 +257,7 @@ class PendingSave {
   // write that could not be completed.
   void CloseAll() {
     for (Target& target : targets_) {
+      if (!target.file.is_open()) continue;
       if (int error = target.file.Sync())
         FailFileOperation(io_, target.name, FileOp::kWrite, error);
       // Closed even when Close reports an error, so nothing is left open.
@@ -240,70 +266,86 @@ class PendingSave {
     }
   }
 
-  // Renames each temporary file onto its target; the rename is where the
-  // file is closed into place, so its failure counts as a failed close. The
-  // file being replaced is held open first, so that a failure of a later
-  // rename can still put it back.
+  // Carries the change out: each temporary file renamed onto its target
+  // (the rename is where the file is closed into place, so its failure
+  // counts as a failed close), each target to remove removed, the display
+  // files first, so that a wall left with only its ZORPY1.DAT already reads
+  // as empty; last the history's record appended. Each file being replaced
+  // is held open first, so that a failure of a later step can still put it
+  // back.
   //
-  // The three renames are first written down in the lock file, so that a
-  // save killed between them is finished by the next door to take the lock.
-  void ReplaceAll() {
-    for (Target& target : targets_) {
-      int error = files_.Open(target.path, OpenMode::kRead, &target.previous);
-      target.had_none = error == ENOENT;
-    }
+  // The steps are first written down in the lock file, so that a change
+  // killed between them is finished by the next door to take the lock.
+  void Commit() {
     std::string pending;
-    for (const Target& target : targets_) {
-      pending += FromLockDirectory(lock_path_, target.temp) + '\0';
-      pending += FromLockDirectory(lock_path_, target.path) + '\0';
+    for (Which which : Order()) {
+      Target& target = targets_[which];
+      std::string to = FromLockDirectory(lock_path_, target.path) + '\0';
+      if (target.op == kReplaceTarget) {
+        int error = files_.Open(target.path, OpenMode::kRead, &target.previous);
+        target.had_none = error == ENOENT;
+        pending += FromLockDirectory(lock_path_, target.temp) + '\0' + to;
+      } else if (target.op == kRemoveTarget) {
+        pending += std::string(kRemoved) + '\0' + to;
+      } else if (target.op == kAppendTarget) {
+        pending += kAppended + history_line_ + '\0' + to;
+      }
     }
+    if (pending.empty()) return;
     if (int error = WritePending(files_, lock_path_, pending + std::string(kPendingEnd)))
       FailFileOperation(io_, kLockName, FileOp::kWrite, error);
     pending_written_ = true;
-    for (Target& target : targets_) {
-      if (int error = files_.Rename(target.temp, target.path))
-        FailFileOperation(io_, target.name, FileOp::kClose, error);
-      target.temp.clear();
-      target.replaced = true;
+    for (Which which : Order()) {
+      Target& target = targets_[which];
+      if (target.op == kReplaceTarget) {
+        if (int error = files_.Rename(target.temp, target.path))
+          FailFileOperation(io_, target.name, FileOp::kClose, error);
+        target.temp.clear();
+        target.replaced = true;
+      } else if (target.op == kRemoveTarget) {
+        int error = files_.Remove(target.path);
+        if (error != 0 && error != ENOENT)
+          FailFileOperation(io_, target.name, FileOp::kOpen, error);
+      }
+    }
+    Target& history = targets_[kHis];
+    if (history.op == kAppendTarget) {
+      if (int error = AppendHistoryLineOnce(files_, history.path, history_line_, &appended_))
+        FailFileOperation(io_, history.name, FileOp::kWrite, error);
+      appended_ = HistoryAppend();  // done: nothing to take back
     }
     // Through to the disk, so that a power loss cannot undo half of it.
-    for (const Target& target : targets_) files_.SyncDirectory(target.path);
-  }
-
-  // Removes each target, the display files first: a wall left with only
-  // its ZORPY1.DAT already reads as empty.
-  //
-  // The removals are written down in the lock file first, as the renames
-  // of a save are, so that a clear killed half way is finished by the next
-  // door to take the lock.
-  void RemoveAll() {
-    std::string pending;
-    for (Which which : {kAns, kAsc, kDat})
-      pending += std::string(kRemoved) + '\0' + FromLockDirectory(lock_path_, targets_[which].path) + '\0';
-    if (int error = WritePending(files_, lock_path_, pending + std::string(kPendingEnd)))
-      FailFileOperation(io_, kLockName, FileOp::kWrite, error);
-    pending_written_ = true;
-    for (Which which : {kAns, kAsc, kDat}) {
-      Target& target = targets_[which];
-      int error = files_.Remove(target.path);
-      if (error != 0 && error != ENOENT)
-        FailFileOperation(io_, target.name, FileOp::kOpen, error);
+    for (const Target& target : targets_) {
+      if (target.op == kReplaceTarget || target.op == kRemoveTarget)
+        files_.SyncDirectory(target.path);
     }
   }
+
+  // The line an appended record adds.
+  void AppendLine(std::string line) { history_line_ = std::move(line); }
 
   // The lock file holds nothing: closing it only lets the lock go, which a
   // close does even when it reports an error, so that is not a failure.
   void Finish() {
     finished_ = true;
-    WritePending(files_, lock_path_, "");
+    if (pending_written_) WritePending(files_, lock_path_, "");
     for (Target& target : targets_) target.previous.Close();
     lock_.Close();
   }
 
  private:
+  enum Op { kKeepTarget, kReplaceTarget, kRemoveTarget, kAppendTarget };
+
+  // The order of the steps: ZORPY1.DAT last of the three when they are
+  // removed, between the display files when they are replaced.
+  std::array<Which, 4> Order() const {
+    if (targets_[kDat].op == kRemoveTarget) return {kAns, kAsc, kDat, kHis};
+    return {kAns, kDat, kAsc, kHis};
+  }
   struct Target {
     std::string_view name;
     std::string path;       // where the file really is
+    Op op = kKeepTarget;
     std::string temp;       // the temporary file beside it, until renamed
     File file;              // the temporary file while it is open
     File previous;          // the file it replaces, while held open
@@ -342,6 +384,8 @@ class PendingSave {
 
   void Abandon() {
     for (Target& target : targets_) target.file.Close();
+    // An append that failed part way (its sync, say) is taken back.
+    UndoHistoryAppend(files_, targets_[kHis].path, appended_);
     for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {
       if (it->replaced) Restore(*it);
     }
@@ -355,9 +399,11 @@ class PendingSave {
 
   Layer& io_;
   Files& files_;
-  std::array<Target, 3> targets_;
+  std::array<Target, 4> targets_;
   std::string lock_path_;
   File lock_;
+  std::string history_line_;
+  HistoryAppend appended_;
   bool pending_written_ = false;
   bool finished_ = false;
 };
@@ -410,27 +456,45 @@ void FinishCutShortSaves(Files& files) {
     FinishCutShortSave(files, lock_path);
 }
 
-void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry) {
-  PendingSave save(io);
-  save.Begin();
-  save.CreateAll();
-  // The save's two lines in one write, so that no other node's line comes
+void ChangeWall(Layer& io, WallLog* log, const std::function<WallChange()>& decide) {
+  PendingChange pending(io);
+  pending.Begin();
+  WallChange change = decide();
+  pending.Plan(change);
+  // The log's lines in one write, so that no other node's line comes
   // between them.
-  log.Append(log.TimeText() + " - " + entry.Author + " has Written a New ZoRpY/*/oNE " +
-             kBs + "liNEr..\r\n" + CentredText(entry));
-  save.Write(PendingSave::kDat, DatFileBytes(entry));
-  save.Write(PendingSave::kAns, AnsFileBytes(entry));
-  save.Write(PendingSave::kAsc, AscFileBytes(entry));
-  save.CloseAll();
-  save.ReplaceAll();
-  save.Finish();
+  if (log && !change.log_lines.empty()) log->Append(change.log_lines);
+  if (change.one_liner == WallChange::kReplace) {
+    pending.Write(PendingChange::kDat, DatFileBytes(change.entry));
+    pending.Write(PendingChange::kAns, AnsFileBytes(change.entry));
+    pending.Write(PendingChange::kAsc, AscFileBytes(change.entry));
+  }
+  if (change.history == WallChange::kAppend) pending.AppendLine(change.history_bytes);
+  if (change.history == WallChange::kReplaceHistory)
+    pending.Write(PendingChange::kHis, change.history_bytes);
+  pending.CloseAll();
+  pending.Commit();
+  pending.Finish();
+}
+
+void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry, bool start_history) {
+  ChangeWall(io, &log, [&] {
+    WallChange change;
+    change.one_liner = WallChange::kReplace;
+    change.entry = entry;
+    change.log_lines = log.TimeText() + " - " + entry.Author + " has Written a New ZoRpY/*/oNE " +
+                       kBs + "liNEr..\r\n" + CentredText(entry);
+    AddSaveToHistory(io, entry, start_history, &change);
+    return change;
+  });
 }
 
 void ClearOneLiner(Layer& io) {
-  PendingSave clear(io);
-  clear.Begin();
-  clear.RemoveAll();
-  clear.Finish();
+  ChangeWall(io, nullptr, [] {
+    WallChange change;
+    change.one_liner = WallChange::kRemove;
+    return change;
+  });
 }
 
 }  // namespace zorpy

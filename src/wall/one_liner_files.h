@@ -1,10 +1,13 @@
 // The wall's one one-liner, kept in three files: ZORPY1.ANS and ZORPY1.ASC,
 // ready-made screens for ANSI and plain callers, and ZORPY1.DAT, the author
-// and text as plain lines. A save replaces all three, or on failure none.
+// and text as plain lines; and, where the wall keeps one, its history
+// (wall/history_file.h). A save replaces all three and adds its record to
+// the history, or on failure changes none of the four.
 #ifndef ZORPY_WALL_ONE_LINER_FILES_H_
 #define ZORPY_WALL_ONE_LINER_FILES_H_
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -43,8 +46,33 @@ std::string DatFileBytes(const OneLinerEntry& entry);
 std::string AnsFileBytes(const OneLinerEntry& entry);
 std::string AscFileBytes(const OneLinerEntry& entry);
 
+// A change of the wall, made whole under its lock: the three one-liner files
+// kept, replaced with `entry`'s or removed; the history kept, given one more
+// record at its end (`history_bytes` its line) or replaced (`history_bytes`
+// the whole file); and `log_lines` appended to the log in one write once
+// the new files are being written.
+struct WallChange {
+  enum OneLiner { kKeepOneLiner, kReplace, kRemove };
+  enum History { kKeepHistory, kAppend, kReplaceHistory };
+  OneLiner one_liner = kKeepOneLiner;
+  OneLinerEntry entry;
+  History history = kKeepHistory;
+  std::string history_bytes;
+  std::string log_lines;
+};
+
+// Takes the lock (as SaveOneLiner below), finishes a change cut short, then
+// makes the change that `decide`, called with the lock held, returns: each
+// file written under a temporary name, synced, the steps written down in the
+// lock file, and carried out. A failure puts back what it had replaced and
+// ends the run through FailFileOperation; a kill after the steps were
+// written down leaves them for the next door to finish. `log` may be null
+// when the change logs nothing.
+void ChangeWall(Layer& io, WallLog* log, const std::function<WallChange()>& decide);
+
 // Replaces the three files with the entry's and appends the save's two lines
-// to the log. Each file is written under a temporary name beside its real
+// to the log; where the wall keeps a history (ZORPY1.HIS is there, or
+// `start_history` asks for it to be made), adds the save's record to it. Each file is written under a temporary name beside its real
 // target (links followed), synced and renamed onto it, the three under an
 // exclusive lock on ZORPY1.LCK, so that a reader never sees a half-written
 // file and two nodes' saves never mix. The lock is waited for 10 seconds at
@@ -52,10 +80,12 @@ std::string AscFileBytes(const OneLinerEntry& entry);
 // ZORPY1.LCK. A failure leaves the previous three files as they were and
 // ends the run through FailFileOperation; a kill between the renames leaves
 // the save for the next door to finish (FinishCutShortSaves, or its save).
-void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry);
+void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry,
+                  bool start_history = false);
 
 // Removes the three files (links followed, the files at their targets) under
-// the save's lock, so that the reader shows the empty wall of a new board. A
+// the save's lock, so that the reader shows the empty wall of a new board;
+// the history stays as it is. A
 // file already missing counts as removed; a failure ends the run through
 // FailFileOperation, with the files not yet reached left in place; a clear
 // killed half way is finished by the next door to take the lock, as a save is.

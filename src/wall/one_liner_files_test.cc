@@ -459,6 +459,7 @@ class RealWaits : public Clock, public InputWait {
  public:
   explicit RealWaits(FakeClock* date) : date_(date) {}
   LocalTime Now() override { return date_->Now(); }
+  int64_t UtcSeconds() override { return date_->UtcSeconds(); }
   int64_t MonotonicMs() override { return real_.MonotonicMs(); }
   void Sleep(int ms) override { real_.Sleep(ms); }
   void WaitForInput(int timeout_ms) override { real_wait_.WaitForInput(timeout_ms); }

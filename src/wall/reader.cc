@@ -8,6 +8,7 @@
 #include "io/key_input.h"
 #include "io/text.h"
 #include "wall/credit_banner.h"
+#include "wall/history_page.h"
 
 namespace zorpy {
 
@@ -37,7 +38,8 @@ void ReadOneLiner(WallVisit visit) {
   Layer& io = visit.io;
   ClearScreen(io);
   ShowFile(io, kOneLinerFile);
-  if (io.state.LastError == kFileNotFound) {
+  bool empty = io.state.LastError == kFileNotFound;
+  if (empty) {
     EmptyFrame(io);
   } else {
     OutLine(io, "", 2);
@@ -46,6 +48,9 @@ void ReadOneLiner(WallVisit visit) {
   visit.LastKey = GetKey(io);
   visit.log.Append(visit.log.TimeText() + " - " + io.info.CallerName +
                    " Read the Current Oneliner..");
+  // Unless the key at the prompt ended the visit.
+  if (visit.HistoryShown > 0 && visit.LastKey != 'Q')
+    ShowHistoryPage(visit, visit.HistoryShown, !empty);
 }
 
 }  // namespace zorpy

@@ -1,5 +1,6 @@
 // What the wall's commands share with the door flow that runs them: the
-// layer, the door's activity log, and the door's AuthorName and LastKey.
+// layer, the door's activity log, the door's AuthorName and LastKey, and the
+// sysop's choice of how many earlier one-liners the reader shows.
 #ifndef ZORPY_WALL_WALL_VISIT_H_
 #define ZORPY_WALL_WALL_VISIT_H_
 
@@ -25,6 +26,7 @@ struct WallVisit {
   WallLog& log;
   std::string& AuthorName;
   uint8_t& LastKey;
+  int HistoryShown = 0;  // ZORPY_HISTORY: 0 is the reader without its page
 };
 
 }  // namespace zorpy
