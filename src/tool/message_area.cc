@@ -66,11 +66,17 @@ int ReadAreaMessage(Files& files, std::string_view path, std::string* bytes) {
   File file;
   if (int error = files.Open(path, OpenMode::kRead, &file); error != 0) return error;
   const size_t limit = kStoredHeaderSize + kMaxMessageText + 1;
-  std::string read(limit, '\0');
+  // As much room as the file needs (and one byte to find its end), grown
+  // should it grow meanwhile; never more than the bound.
+  int64_t size = 0;
+  if (file.Size(&size) != 0 || size < 0) size = 0;
+  std::string read(std::min(limit, static_cast<size_t>(size) + 1), '\0');
   size_t have = 0;
   while (have < limit) {
+    if (have == read.size()) read.resize(std::min(limit, read.size() * 2));
     size_t got = 0;
-    if (int error = file.Read(read.data() + have, limit - have, &got); error != 0) return error;
+    if (int error = file.Read(read.data() + have, read.size() - have, &got); error != 0)
+      return error;
     if (got == 0) break;
     have += got;
   }
