@@ -24,6 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRounds = 7;
+// A post of 10,000 costs at most this many times one of 1,000: a straight
+// line, give or take the machine's noise; and the 100 MB message as much.
+constexpr double kTargetRatio = 1.5;
 
 std::string Post(int n) {
   zorpy::StoredMessage m;
@@ -106,9 +109,13 @@ int main() {
   std::printf("zorpy-wall ibol, %d rounds each, median:\n", kRounds);
   std::printf("  no posts in:   %7.1f ms (start, the history, ten posts out)\n", none_ms);
   std::printf("  1,000 posts:   %7.1f ms, %5.1f us a post beyond that\n", small_ms, small_each);
-  std::printf("  10,000 posts:  %7.1f ms, %5.1f us a post beyond that (%.2fx)\n", large_ms,
-              large_each, large_each / small_each);
-  std::printf("  1,000 posts and a 100 MB message: %7.1f ms (%.2fx without it)\n", huge_ms,
-              huge_ms / small_ms);
+  std::printf("  10,000 posts:  %7.1f ms, %5.1f us a post beyond that (%.2fx; target at most "
+              "%.1fx: %s)\n",
+              large_ms, large_each, large_each / small_each, kTargetRatio,
+              large_each / small_each <= kTargetRatio ? "ok" : "missed");
+  std::printf("  1,000 posts and a 100 MB message: %7.1f ms (%.2fx without it; target at most "
+              "%.1fx: %s)\n",
+              huge_ms, huge_ms / small_ms, kTargetRatio,
+              huge_ms / small_ms <= kTargetRatio ? "ok" : "missed");
   return 0;
 }
