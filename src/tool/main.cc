@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
   // ibol, run by the board's event with nobody to read its output, says
   // there why it skipped another board's message.
   std::optional<PosixSystemLog> system_log;
-  if (command.kind == WallToolCommand::kIbol) system_log.emplace();
+  if (command.kind == WallToolCommand::kIbol) system_log.emplace("zorpy-wall");
   Env env{&clock, &files, nullptr, &console, nullptr,
           system_log ? &*system_log : nullptr, &input};
   bool colours = !command.plain && isatty(1) == 1;
