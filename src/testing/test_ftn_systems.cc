@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 
 namespace zorpy {
@@ -61,18 +60,13 @@ int FreePort() {
   return ntohs(address.sin_port);
 }
 
-// Whether a socket listens on 127.0.0.1:port, from the kernel's table.
-bool Listening(int port) {
-  std::ifstream tcp("/proc/net/tcp");
-  char wanted[32];
-  std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
-  for (std::string line; std::getline(tcp, line);) {
-    std::istringstream fields(line);
-    std::string slot, local, remote, state;
-    fields >> slot >> local >> remote >> state;
-    if (local == wanted && state == "0A") return true;
-  }
-  return false;
+// Whether the binkd of process `pid` listens on 127.0.0.1:port, as its
+// log says once it does (a port that another program holds, binkd only
+// logs that it could not bind, and ends).
+bool Listening(const std::string& log, pid_t pid, int port) {
+  std::string line = "[" + std::to_string(pid) + "] servmgr listen on 127.0.0.1:" +
+                     std::to_string(port);
+  return ReadAll(log).find(line) != std::string::npos;
 }
 
 // Waits up to `ms` for the child to end; its status, or -1 when it has not.
@@ -220,6 +214,10 @@ FtnSystems::FtnSystems() {
   b_ = Layout(dir_.path(), "B", "21:1/101");
   WriteAll(a_.crashmail_prefs, CrashmailPrefs(a_, b_));
   WriteAll(b_.crashmail_prefs, CrashmailPrefs(b_, a_));
+  WriteBinkdConfigs();
+}
+
+void FtnSystems::WriteBinkdConfigs() {
   WriteAll(a_.binkd_config, BinkdConfig(a_, b_));
   WriteAll(b_.binkd_config, BinkdConfig(b_, a_));
 }
@@ -268,12 +266,23 @@ bool FtnSystems::Call(FtnSystem& from, FtnSystem& to, std::string* why) {
   if (!HasMailFor(from)) return true;
   size_t before = GoodSessions(from, to);
   std::string server_log = to.root + "/log/binkd-server.out";
-  fs::remove(to.root + "/run/binkd.pid");
-  server_pid_ = Start({kBinkd, "-s", to.binkd_config}, server_log);
-  int64_t until = NowMs() + kListenMs;
   bool up = false, ended = false;
-  while (!(up = Listening(to.port)) && !ended && NowMs() < until)
-    ended = WaitFor(server_pid_, 10) != -1;
+  // A port picked free may be taken by another test before binkd binds it:
+  // then binkd ends, and another port is tried.
+  for (int attempt = 0; attempt < 3 && !up; ++attempt) {
+    if (ended) {
+      to.port = FreePort();
+      WriteBinkdConfigs();
+    }
+    fs::remove(to.root + "/run/binkd.pid");
+    server_pid_ = Start({kBinkd, "-s", to.binkd_config}, server_log);
+    int64_t until = NowMs() + kListenMs;
+    ended = false;
+    while (!(up = Listening(to.root + "/log/binkd.log", server_pid_, to.port)) && !ended &&
+           NowMs() < until)
+      ended = WaitFor(server_pid_, 10) != -1;
+    if (!ended && !up) break;  // neither listening nor ended: give up
+  }
   if (!up) {
     if (!ended) Stop(server_pid_);
     server_pid_ = -1;

@@ -2,7 +2,8 @@
 // mail software runs them: each a scratch tree with a crashmail
 // configuration (its FSX_DAT echo area in *.msg format, the other system as
 // its one link, packet and session passwords set) and a binkd that listens
-// on 127.0.0.1 at a port picked free at run time. A is 21:1/100, B is
+// on 127.0.0.1 at a port picked free at run time (another one, should a
+// program take it before binkd can). A is 21:1/100, B is
 // 21:1/101. Every program runs bounded in time; a binkd started here is
 // stopped by the pid it was started with, whatever happens.
 #ifndef ZORPY_TESTING_TEST_FTN_SYSTEMS_H_
@@ -52,6 +53,8 @@ class FtnSystems {
   bool Call(FtnSystem& from, FtnSystem& to, std::string* why);
 
  private:
+  // Writes both binkd configurations for the ports the systems have now.
+  void WriteBinkdConfigs();
   // Runs the program to its end within `timeout_ms`, its output into `log`;
   // false when it cannot start, is killed for its time, or fails.
   bool Run(const std::vector<std::string>& argv, const std::string& log, int timeout_ms,
