@@ -12,6 +12,7 @@
 #include "io/program_end.h"
 #include "io/text.h"
 #include "tool/history_commands.h"
+#include "tool/ibol_command.h"
 #include "tool/screen_text.h"
 #include "wall/colour_picker.h"
 #include "wall/one_liner_files.h"
@@ -151,6 +152,9 @@ int RunWallCommand(const Env& env, const WallToolCommand& command, bool colours,
       case WallToolCommand::kDelete:
       case WallToolCommand::kRestore:
         return DeleteOrRestore(io, command, out);
+      case WallToolCommand::kIbol:
+        RunIbol(io, command, out);
+        break;
     }
   } catch (const ProgramEnd& end) {
     return end.exit_code;
