@@ -1,28 +1,43 @@
 # A thin front over CMake. The README's two commands: `make demo`, `make test`;
 # `make bench` builds and runs the benchmarks, `make fuzz` the fuzz targets;
 # `make install` installs under PREFIX (and DESTDIR, for staging), `make
-# package` makes the Debian package in PACKAGES (by default the build directory).
+# uninstall` removes what it put in place, `make package` makes the Debian
+# package in PACKAGES (by default the build directory).
+#
+# A build directory is first configured for the door alone, without the
+# tests and their packages (GoogleTest, libvterm, pkg-config): `make demo`,
+# `make install` and `make package` build only what they need. `make test`,
+# `make bench` and `make pictures` turn the tests on. CMAKE_FLAGS are further
+# options for every configure, such as -DCMAKE_CXX_COMPILER=clang++.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 PREFIX ?= /usr/local
+CMAKE_FLAGS ?=
 
-.PHONY: all build test bench fuzz demo pictures install package clean
+.PHONY: all build configure test tests-on bench fuzz demo pictures install uninstall package clean
 
 all: build
 
 $(BUILD)/CMakeCache.txt:
-	cmake -S . -B $(BUILD)
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF $(CMAKE_FLAGS)
 
-build: $(BUILD)/CMakeCache.txt
+# Configures $(BUILD) when it is not configured yet; an existing build keeps
+# its options, the tests' among them.
+configure: $(BUILD)/CMakeCache.txt
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+tests-on:
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON $(CMAKE_FLAGS)
 
 # The tests' build treats warnings as errors (a plain build does not).
 test:
-	cmake -S . -B $(BUILD) -DZORPY_WARNINGS_AS_ERRORS=ON
+	cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DZORPY_WARNINGS_AS_ERRORS=ON $(CMAKE_FLAGS)
 	cmake --build $(BUILD) -j $(JOBS)
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
-bench: build
+bench: tests-on
 	cmake --build $(BUILD) -j $(JOBS) --target benchmarks
 	@for b in $(BUILD)/bench_*; do $$b || exit 1; done
 
@@ -35,7 +50,7 @@ bench: build
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 30
 fuzz:
-	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DZORPY_FUZZ=ON
+	cmake -S . -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=clang++ -DZORPY_FUZZ=ON -DBUILD_TESTING=ON
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@for target in $(FUZZ_BUILD)/*_fuzz; do \
 	  name=$$(basename $$target); found=$(FUZZ_BUILD)/corpus/$$name; \
@@ -49,7 +64,8 @@ fuzz:
 
 # Starts the door in local mode on a scratch node directory.
 NODE := $(BUILD)/node
-demo: build
+demo: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zorpy
 	@mkdir -p $(NODE)
 	@[ -e $(NODE)/DORINFO1.DEF ] || printf '%s\r\n' \
 	  'The Demo Board' 'Demo' 'Sysop' 'COM0' '0' '0' 'Jane' 'Doe' \
@@ -57,24 +73,41 @@ demo: build
 	cd $(NODE) && exec ../zorpy
 
 # The README's pictures: what an ANSI caller receives and what the sysop's
-# screen shows, rendered by ansilove (Debian package ansilove) into doc/.
+# screen shows, rendered by ansilove (Debian package ansilove) into pictures/.
 PICTURES := $(BUILD)/pictures
-pictures: $(BUILD)/CMakeCache.txt
+pictures: tests-on
 	cmake --build $(BUILD) -j $(JOBS) --target zorpy_screenshots
-	@mkdir -p $(PICTURES) doc
+	@mkdir -p $(PICTURES) pictures
 	$(BUILD)/zorpy_screenshots $(PICTURES)
 	for name in title menu reader history; do \
-	  ansilove -q -o doc/$$name.png $(PICTURES)/$$name.ans && \
-	  ansilove -q -t bin -c 80 -o doc/$$name-local.png $(PICTURES)/$$name-local.bin && \
-	  ansilove -q -o doc/$$name-vt.png $(PICTURES)/$$name-vt.ans || exit 1; \
+	  ansilove -q -o pictures/$$name.png $(PICTURES)/$$name.ans && \
+	  ansilove -q -t bin -c 80 -o pictures/$$name-local.png $(PICTURES)/$$name-local.bin && \
+	  ansilove -q -o pictures/$$name-vt.png $(PICTURES)/$$name-vt.ans || exit 1; \
 	done
 
-install: build
-	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+# What `make install` put in place is listed in INSTALL_RECORD: the
+# directories it made, then its files, with DESTDIR in front. `make
+# uninstall` removes those files, then those directories where they are
+# empty, and the record.
+INSTALL_RECORD ?= $(BUILD)/install_record.txt
+install: configure
+	cmake --build $(BUILD) -j $(JOBS) --target installed_files
+	ZORPY_INSTALL_RECORD="$(abspath $(INSTALL_RECORD))" DESTDIR="$(DESTDIR)" \
+	  cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+uninstall:
+	@record="$(INSTALL_RECORD)"; \
+	if [ ! -f "$$record" ]; then echo "make uninstall: no $$record, nothing installed"; exit 0; fi; \
+	grep -v '/$$' "$$record" | while IFS= read -r path; do \
+	  [ -z "$$path" ] || { echo "removing $$path"; rm -f -- "$$path"; }; done; \
+	grep '/$$' "$$record" | LC_ALL=C sort -r | while IFS= read -r path; do \
+	  rmdir -- "$$path" 2>/dev/null || :; done; \
+	rm -f -- "$$record"
 
 # zorpy_<version>_<arch>.deb; its Depends need dpkg-shlibdeps (dpkg-dev).
 PACKAGES ?= $(BUILD)
-package: build
+package: configure
+	cmake --build $(BUILD) -j $(JOBS) --target installed_files
 	cpack --config $(BUILD)/CPackConfig.cmake -B "$(PACKAGES)"
 
 clean:

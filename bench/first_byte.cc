@@ -1,10 +1,15 @@
 // How soon the real binary sends its first byte (the ANSI request) after it
-// is started on a socket, side by side with printf sending one byte in the
-// same way: both from the fork to the byte's arrival. Before that byte the
-// door wakes the line's driver, which holds a pause of one second; that
-// pause is taken out of the door's time. Prints the medians in milliseconds
-// and the ratio door/printf.
+// is started on a socket, against the smallest program that does the same:
+// bench/first_byte_peer.c, in C over the C library alone, reads the same drop
+// file, makes the same one-second pause and sends the same bytes. Both are
+// timed from the fork to the bytes' arrival, the pause taken out, in rounds
+// interleaved with printf sending one byte the same way. Prints each one's
+// median and the door's ratio to the small program, round by round, as min,
+// median and max. `bench_first_byte DOOR` measures another build of the door.
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_visit.h"
@@ -13,42 +18,63 @@ namespace {
 
 constexpr int kRounds = 21;
 constexpr const char* kPrintf = "/usr/bin/printf";
+// The door's driver wakes the line with a pause before the ANSI request; the
+// small program makes the same pause in the same way.
 constexpr double kDriverPauseMs = 1000;
+constexpr std::string_view kAnsiRequest = "\x1b[6n\b\b\b\b";
+constexpr double kTarget = 1.5;
+
+// Milliseconds from the fork of `program` until `bytes` arrive, less
+// `pause_ms`; negative when they never do.
+double FirstBytesMs(const std::string& program, const std::string& directory,
+                    const std::vector<std::string>& arguments, std::string_view bytes,
+                    double pause_ms) {
+  using namespace zorpy;
+  auto start = std::chrono::steady_clock::now();
+  // Ended by the destructor, as soon as the bytes are in.
+  DoorProcess process(program, directory, arguments);
+  if (!process.ReadUntil(bytes, kBenchTimeoutMs)) {
+    std::fprintf(stderr, "%s sent nothing\n", program.c_str());
+    return -1;
+  }
+  return MsSince(start) - pause_ms;
+}
+
+// "min median max" of `values`, in milliseconds.
+std::string Spread(const std::vector<double>& values) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.2f %.2f %.2f",
+                *std::min_element(values.begin(), values.end()), zorpy::Median(values),
+                *std::max_element(values.begin(), values.end()));
+  return text;
+}
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   using namespace zorpy;
+  std::string door = argc > 1 ? argv[1] : ZORPY_BINARY;
   TempDir node;
   node.Write("DORINFO1.DEF", kDropFile);
-  std::vector<double> door_ms, printf_ms;
+  std::vector<double> door_ms, peer_ms, printf_ms, ratios;
   for (int round = 0; round < kRounds; ++round) {
-    auto start = std::chrono::steady_clock::now();
-    {
-      DoorProcess printf(kPrintf, node.path(), {"x"});
-      if (!printf.ReadUntil("x", kBenchTimeoutMs)) {
-        std::fprintf(stderr, "%s sent nothing\n", kPrintf);
-        return 1;
-      }
-      printf_ms.push_back(MsSince(start));
-      printf.WaitForExit(kBenchTimeoutMs);
-    }
-    start = std::chrono::steady_clock::now();
-    {
-      // Ended by the destructor, as soon as the byte is in.
-      DoorProcess door(ZORPY_BINARY, node.path());
-      if (!door.ReadUntil("\x1b", kBenchTimeoutMs)) {
-        std::fprintf(stderr, "the door sent nothing\n");
-        return 1;
-      }
-      door_ms.push_back(MsSince(start));
-    }
+    double printf_round = FirstBytesMs(kPrintf, node.path(), {"x"}, "x", 0);
+    double peer_round =
+        FirstBytesMs(ZORPY_FIRST_BYTE_PEER, node.path(), {}, kAnsiRequest, kDriverPauseMs);
+    double door_round = FirstBytesMs(door, node.path(), {}, kAnsiRequest, kDriverPauseMs);
+    if (printf_round < 0 || peer_round < 0 || door_round < 0) return 1;
+    printf_ms.push_back(printf_round);
+    peer_ms.push_back(peer_round);
+    door_ms.push_back(door_round);
+    ratios.push_back(door_round / peer_round);
   }
-  double door_median = Median(door_ms), printf_median = Median(printf_ms);
-  double door_work = door_median - kDriverPauseMs;
-  std::printf("start-up to the first byte on a socket: door %.2f ms (%.2f ms less the "
-              "driver's %.0f ms pause), printf %.2f ms, median of %d: door/printf %.2f\n",
-              door_median, door_work, kDriverPauseMs, printf_median, kRounds,
-              door_work / printf_median);
+  double median = Median(ratios);
+  std::printf(
+      "start-up to the first byte on a socket, the %.0f ms pause taken out, over %d rounds "
+      "(min median max): door %s ms, small C program %s ms, printf %s ms; door/C min %.2f "
+      "median %.2f max %.2f (target median at most %.1f): %s\n",
+      kDriverPauseMs, kRounds, Spread(door_ms).c_str(), Spread(peer_ms).c_str(),
+      Spread(printf_ms).c_str(), *std::min_element(ratios.begin(), ratios.end()), median,
+      *std::max_element(ratios.begin(), ratios.end()), kTarget, median <= kTarget ? "ok" : "missed");
   return 0;
 }

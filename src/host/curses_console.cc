@@ -1,9 +1,5 @@
 #include "host/curses_console.h"
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
-#include <term.h>
-
 #include <fcntl.h>
 #include <langinfo.h>
 #include <poll.h>
@@ -22,11 +18,8 @@
 #include <iterator>
 
 #include "host/cp437.h"
+#include "host/curses_library.h"
 #include "host/signals.h"
-
-// <term.h> defines a macro for every terminfo capability; these collide.
-#undef lines
-#undef columns
 
 namespace zorpy {
 
@@ -217,18 +210,21 @@ int CursesConsole::terminal_fd() const {
 // Reads the colour count from terminfo without drawing; settles the type.
 std::optional<Palette> CursesConsole::DetectPalette() {
   if (palette_) return palette_;
+  library_ = LoadCurses();
+  if (library_ == nullptr) return std::nullopt;
+  const CursesLibrary& nc = *library_;
   int fd = TerminalOut();
   for (std::string type : {options_.terminal_type, std::string("ansi")}) {
     int error = 0;
-    if (type.empty() || setupterm(type.c_str(), fd, &error) != OK) continue;
-    int colours = tigetnum("colors"), pairs = tigetnum("pairs");
-    auto present = [](const char* name) {
-      char* text = tigetstr(name);
+    if (type.empty() || nc.setupterm(type.c_str(), fd, &error) != OK) continue;
+    int colours = nc.tigetnum("colors"), pairs = nc.tigetnum("pairs");
+    auto present = [&nc](const char* name) {
+      char* text = nc.tigetstr(name);
       return text != nullptr && text != reinterpret_cast<char*>(-1);
     };
     bool settable = (present("setaf") && present("setab")) ||
                     (present("setf") && present("setb"));
-    del_curterm(cur_term);
+    nc.del_curterm(nc.set_curterm(nullptr));
     type_ = type;
     palette_ = settable ? PaletteFor(colours, pairs) : Palette::kMono;
     return palette_;
@@ -251,7 +247,7 @@ void CursesConsole::SetRemote(bool remote) {
 
 bool CursesConsole::StartCurses() {
   if (curses_) {
-    set_term(curses_->screen);
+    library_->set_term(curses_->screen);
     return true;
   }
   std::optional<Palette> palette = DetectPalette();
@@ -259,6 +255,7 @@ bool CursesConsole::StartCurses() {
     terminal_failed_ = true;
     return false;
   }
+  const CursesLibrary& nc = *library_;
   auto session = std::make_unique<Curses>();
   session->unicode = MakeCharactersUtf8();
   int in = dup(TerminalIn()), out = dup(TerminalOut());
@@ -278,7 +275,7 @@ bool CursesConsole::StartCurses() {
   struct sigaction kept[std::size(kDoorSignals)];
   for (size_t i = 0; i < std::size(kDoorSignals); ++i)
     sigaction(kDoorSignals[i], nullptr, &kept[i]);
-  session->screen = newterm(type_.c_str(), session->out, session->in);
+  session->screen = nc.newterm(type_.c_str(), session->out, session->in);
   for (size_t i = 0; i < std::size(kDoorSignals); ++i)
     sigaction(kDoorSignals[i], &kept[i], nullptr);
   if (session->screen == nullptr) {
@@ -289,28 +286,29 @@ bool CursesConsole::StartCurses() {
     return false;
   }
 
-  set_term(session->screen);
-  raw();
-  noecho();
-  nonl();
-  meta(stdscr, TRUE);
-  intrflush(stdscr, FALSE);
-  keypad(stdscr, TRUE);
-  nodelay(stdscr, TRUE);
-  set_escdelay(kEscapeDelayMs);
-  curs_set(1);
+  nc.set_term(session->screen);
+  WINDOW* screen = *nc.stdscr;
+  nc.raw();
+  nc.noecho();
+  nc.nonl();
+  nc.meta(screen, TRUE);
+  nc.intrflush(screen, FALSE);
+  nc.keypad(screen, TRUE);
+  nc.nodelay(screen, TRUE);
+  nc.set_escdelay(kEscapeDelayMs);
+  nc.curs_set(1);
   for (const AlternateKey& key : kAlternateKeys)
-    if (key_defined(key.sequence) == 0) define_key(key.sequence, key.code);
-  if (*palette != Palette::kMono && start_color() == OK) {
-    assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+    if (nc.key_defined(key.sequence) == 0) nc.define_key(key.sequence, key.code);
+  if (*palette != Palette::kMono && nc.start_color() == OK) {
+    nc.assume_default_colors(COLOR_WHITE, COLOR_BLACK);
     for (int attr = 0; attr < 128; ++attr) {
       CellLook look = LookOf(static_cast<uint8_t>(attr), *palette);
-      if (look.pair != 0) init_pair(look.pair, look.foreground, look.background);
+      if (look.pair != 0) nc.init_pair(look.pair, look.foreground, look.background);
     }
   } else {
     palette_ = Palette::kMono;
   }
-  werase(stdscr);
+  nc.werase(screen);
   curses_ = std::move(session);
 
   static bool registered = false;
@@ -321,11 +319,12 @@ bool CursesConsole::StartCurses() {
 
 void CursesConsole::Paint(const Cell* cells, int cursor_column, int cursor_row) {
   if (!UsingTerminal() || !StartCurses()) return;
+  const CursesLibrary& nc = *library_;
   bool resized = false;
   winsize size{};
   if (ioctl(fileno(curses_->out), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 &&
-      size.ws_col > 0 && (size.ws_row != LINES || size.ws_col != COLS)) {
-    resize_term(size.ws_row, size.ws_col);
+      size.ws_col > 0 && (size.ws_row != *nc.LINES || size.ws_col != *nc.COLS)) {
+    nc.resize_term(size.ws_row, size.ws_col);
     resized = true;
   }
   bool same = painted_row_ != 0 && cursor_column == painted_column_ &&
@@ -336,14 +335,16 @@ void CursesConsole::Paint(const Cell* cells, int cursor_column, int cursor_row) 
   painted_column_ = std::clamp(cursor_column, 1, kScreenColumns);
   painted_row_ = std::clamp(cursor_row, 1, kScreenRows);
   if (resized) {
-    werase(stdscr);
-    clearok(curscr, TRUE);
+    nc.werase(*nc.stdscr);
+    nc.clearok(*nc.curscr, TRUE);
   }
   Draw();
 }
 
 void CursesConsole::Draw() {
-  int rows = std::min(kScreenRows, LINES), columns = std::min(kScreenColumns, COLS);
+  const CursesLibrary& nc = *library_;
+  WINDOW* screen = *nc.stdscr;
+  int rows = std::min(kScreenRows, *nc.LINES), columns = std::min(kScreenColumns, *nc.COLS);
   if (rows <= 0 || columns <= 0) return;
   cchar_t line[kScreenColumns];
   for (int row = 0; row < rows; ++row) {
@@ -357,18 +358,18 @@ void CursesConsole::Draw() {
       char32_t glyph = Cp437Glyph(cell.ch);
       if (!curses_->unicode && glyph >= 127) glyph = U'?';
       wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
-      setcchar(&line[column], text, attrs, look.pair, nullptr);
+      nc.setcchar(&line[column], text, attrs, look.pair, nullptr);
     }
-    mvwadd_wchnstr(stdscr, row, 0, line, columns);
+    if (nc.wmove(screen, row, 0) != ERR) nc.wadd_wchnstr(screen, line, columns);
   }
-  wmove(stdscr, std::min(painted_row_, rows) - 1, std::min(painted_column_, columns) - 1);
-  wnoutrefresh(stdscr);
-  doupdate();
+  nc.wmove(screen, std::min(painted_row_, rows) - 1, std::min(painted_column_, columns) - 1);
+  nc.wnoutrefresh(screen);
+  nc.doupdate();
 }
 
 void CursesConsole::Bell() {
   if (!UsingTerminal() || !StartCurses()) return;
-  beep();
+  library_->beep();
 }
 
 bool CursesConsole::KeyPending() {
@@ -382,14 +383,15 @@ bool CursesConsole::KeyPending() {
 }
 
 void CursesConsole::ReadTerminalKeys() {
+  const CursesLibrary& nc = *library_;
   for (;;) {
     wint_t key = 0;
-    int kind = wget_wch(stdscr, &key);
+    int kind = nc.wget_wch(*nc.stdscr, &key);
     if (kind == ERR) break;
     if (kind == KEY_CODE_YES && key == KEY_RESIZE) {
       if (painted_row_ != 0) {
-        werase(stdscr);
-        clearok(curscr, TRUE);
+        nc.werase(*nc.stdscr);
+        nc.clearok(*nc.curscr, TRUE);
         Draw();
       }
       continue;
@@ -453,8 +455,9 @@ void CursesConsole::Restore() { GiveBack(true); }
 
 void CursesConsole::GiveBack(bool keep_screen) {
   if (curses_) {
-    set_term(curses_->screen);
-    endwin();
+    const CursesLibrary& nc = *library_;
+    nc.set_term(curses_->screen);
+    nc.endwin();
     // Curses leaves the terminal's alternate screen, if it has one, and the
     // last screen with it; the terminal's description still serves to draw
     // it again on the screen the terminal is back on.
@@ -462,7 +465,7 @@ void CursesConsole::GiveBack(bool keep_screen) {
       fflush(curses_->out);
       WriteAll(fileno(curses_->out), LastScreenBytes());
     }
-    delscreen(curses_->screen);
+    nc.delscreen(curses_->screen);
     fflush(curses_->out);
     if (curses_->have_saved) {
       tcsetattr(fileno(curses_->out), TCSADRAIN, &curses_->saved);
@@ -488,13 +491,14 @@ int SinkByte(int byte) {
 }
 
 // Appends a terminfo capability, with up to one number, when the terminal has it.
-void AppendCapability(std::string& out, const char* name, int number = -1) {
-  char* text = tigetstr(name);
+void AppendCapability(const CursesLibrary& nc, std::string& out, const char* name,
+                      int number = -1) {
+  char* text = nc.tigetstr(name);
   if (text == nullptr || text == reinterpret_cast<char*>(-1)) return;
-  if (number >= 0) text = tiparm(text, number);
+  if (number >= 0) text = nc.tiparm(text, number);
   if (text == nullptr) return;
   capability_sink = &out;
-  tputs(text, 1, SinkByte);
+  nc.tputs(text, 1, SinkByte);
   capability_sink = nullptr;
 }
 
@@ -504,7 +508,8 @@ void AppendCapability(std::string& out, const char* name, int number = -1) {
 // the cursor stands, without the blank rows below the last text; the cursor
 // ends on the line after it, with the attributes reset.
 std::string CursesConsole::LastScreenBytes() {
-  int rows = std::min(kScreenRows, LINES), columns = std::min(kScreenColumns, COLS);
+  const CursesLibrary& nc = *library_;
+  int rows = std::min(kScreenRows, *nc.LINES), columns = std::min(kScreenColumns, *nc.COLS);
   auto cell = [&](int row, int column) -> const Cell& {
     return painted_[static_cast<size_t>(row * kScreenColumns + column)];
   };
@@ -523,20 +528,20 @@ std::string CursesConsole::LastScreenBytes() {
       if (c.attr != current) {
         current = c.attr;
         CellLook look = LookOf(c.attr, *palette_);
-        AppendCapability(out, "sgr0");
-        if (look.bold) AppendCapability(out, "bold");
-        if (look.blink) AppendCapability(out, "blink");
-        if (look.reverse) AppendCapability(out, "rev");
+        AppendCapability(nc, out, "sgr0");
+        if (look.bold) AppendCapability(nc, out, "bold");
+        if (look.blink) AppendCapability(nc, out, "blink");
+        if (look.reverse) AppendCapability(nc, out, "rev");
         if (*palette_ != Palette::kMono) {
-          AppendCapability(out, "setaf", look.foreground);
-          AppendCapability(out, "setab", look.background);
+          AppendCapability(nc, out, "setaf", look.foreground);
+          AppendCapability(nc, out, "setab", look.background);
         }
       }
       char32_t glyph = c.ch == 0 ? U' ' : Cp437Glyph(c.ch);
       if (!curses_->unicode && glyph >= 127) glyph = U'?';
       AppendUtf8(out, glyph);
     }
-    AppendCapability(out, "sgr0");
+    AppendCapability(nc, out, "sgr0");
     out += "\r\n";
   }
   return out;

@@ -1,6 +1,7 @@
 // The sysop's terminal under ncursesw: paints the door's 80x25 cells and
 // reads the sysop's keys as PC key bytes. Without a terminal it is headless:
-// nothing is painted and, in local mode, standard input's bytes are the keys.
+// nothing is painted and, in local mode, standard input's bytes are the keys;
+// ncursesw is loaded only once there is a terminal (host/curses_library.h).
 #ifndef ZORPY_HOST_CURSES_CONSOLE_H_
 #define ZORPY_HOST_CURSES_CONSOLE_H_
 
@@ -15,6 +16,8 @@
 #include "host/console_device.h"
 
 namespace zorpy {
+
+struct CursesLibrary;
 
 struct ConsoleOptions {
   // The sysop's terminal device, used in local and remote mode alike; empty
@@ -108,6 +111,7 @@ class CursesConsole : public ConsoleDevice {
   bool restored_ = false;
   std::optional<Palette> palette_;
   std::string type_;  // the terminfo name in use
+  const CursesLibrary* library_ = nullptr;  // loaded with the palette
   std::unique_ptr<Curses> curses_;
 
   std::deque<uint8_t> keys_;

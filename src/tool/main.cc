@@ -1,11 +1,13 @@
 // zorpy-wall: the sysop's tool for the wall, run from a shell. It shows,
-// sets or clears the one-liner and prints the activity log through the
-// door's own code, on the wall directory given with -d (or the current one).
+// sets or clears the one-liner, prints the activity log and keeps the wall
+// in step with the board's InterBBS echo area, through the door's own code,
+// on the wall directory given with -d (or the current one).
 #include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "host/posix_input_wait.h"
 #include "host/posix_system_log.h"
 #include "host/posix_users.h"
+#include "tool/ibol_state.h"
 #include "tool/report_console.h"
 #include "tool/wall_commands.h"
 #include "tool/wall_tool_args.h"
@@ -32,6 +35,7 @@ std::string Refusal(zorpy::PosixFiles& files, const zorpy::Trust& trust,
                 [](uint32_t gid) { return GroupName(gid); }};
   std::vector<std::string_view> wall(kWallFiles.begin(), kWallFiles.end());
   wall.push_back(kLogName);
+  wall.push_back(kIbolStateName);
   for (std::string_view name : wall) {
     std::vector<PathStep> steps;
     // A name that leads nowhere fails the command itself, as it would anyway.
@@ -71,6 +75,17 @@ int main(int argc, char** argv) {
     std::cerr << "zorpy-wall: " << Escaped(command.wall_dir) << " is not a directory\n";
     return 2;
   }
+  if (command.kind == WallToolCommand::kIbol) {
+    // The area as one path, however it was given: the files are reached
+    // from the wall's directory, and the state file remembers it.
+    std::error_code failed;
+    std::filesystem::path area = std::filesystem::canonical(command.area, failed);
+    if (failed || !std::filesystem::is_directory(area, failed)) {
+      std::cerr << "zorpy-wall: " << Escaped(command.area) << " is not a directory\n";
+      return 2;
+    }
+    command.area = area.string();
+  }
   // A file-size limit makes a write fail (and the save with it) rather than
   // end the program halfway.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -84,6 +99,8 @@ int main(int argc, char** argv) {
   PosixClock clock;
   ReportConsole console(std::cerr);
   PosixInputWait input({});  // no keys: a wait is a pause
+  // Reports go to the system log too, such as why ibol, run by the board's
+  // event with nobody to read its output, skipped another board's message.
   std::filesystem::path wall = std::filesystem::absolute(command.wall_dir, ignored);
   PosixSystemLog system_log("zorpy-wall", "wall directory " + wall.lexically_normal().string());
   Env env{&clock, &files, nullptr, &console, nullptr, &system_log, &input};

@@ -14,6 +14,7 @@
 #include "io/program_end.h"
 #include "io/text.h"
 #include "tool/history_commands.h"
+#include "tool/ibol_command.h"
 #include "tool/screen_text.h"
 #include "wall/colour_picker.h"
 #include "wall/one_liner_files.h"
@@ -222,6 +223,12 @@ int RunWallCommand(const Env& env, const WallToolCommand& command, bool colours,
         int code = DeleteOrRestore(io, command, &printed);
         out << printed;
         return code;
+      }
+      case WallToolCommand::kIbol: {
+        std::string printed;
+        RunIbol(io, command, &printed);
+        out << printed;
+        break;
       }
     }
   } catch (const ProgramEnd& end) {

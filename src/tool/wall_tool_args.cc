@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "io/records.h"
+#include "tool/message_text.h"
 
 namespace zorpy {
 
@@ -76,10 +77,13 @@ class Parser {
       command_.kind = WallToolCommand::kDelete;
     } else if (name == "restore") {
       command_.kind = WallToolCommand::kRestore;
+    } else if (name == "ibol") {
+      command_.kind = WallToolCommand::kIbol;
     } else {
       return Fail("unknown command " + Quoted(name));
     }
     bool has_text = false, has_author = false;
+    std::string address;
     while (Next()) {
       if (command_.kind == WallToolCommand::kShow && word_ == "--plain") {
         command_.plain = true;
@@ -115,11 +119,24 @@ class Parser {
       } else if (TakesId()) {
         return Fail(command_.id.empty() ? "unknown option " + Quoted(word_) + " for " + name
                                         : name + " takes one ID");
+      } else if (command_.kind == WallToolCommand::kIbol && word_ == "--area") {
+        if (!Value()) return false;
+        command_.area = value_;
+      } else if (command_.kind == WallToolCommand::kIbol && word_ == "--address") {
+        if (!Value()) return false;
+        address = value_;
+      } else if (command_.kind == WallToolCommand::kIbol && word_ == "--origin") {
+        if (!Value()) return false;
+        command_.origin = value_;
+      } else if (command_.kind == WallToolCommand::kIbol && word_ == "--board") {
+        if (!Value()) return false;
+        command_.board = value_;
       } else {
         return Fail("unknown option " + Quoted(word_) + " for " + name);
       }
     }
     if (TakesId() && command_.id.empty()) return Fail(name + " needs the ID of a record");
+    if (command_.kind == WallToolCommand::kIbol) return CheckIbol(address);
     if (command_.kind != WallToolCommand::kSet) return true;
     if (!has_text) return Fail("set needs --text");
     if (command_.text.empty() || command_.text.size() > kMaxTextLength)
@@ -134,6 +151,23 @@ class Parser {
   }
 
  private:
+  bool CheckIbol(const std::string& address) {
+    if (command_.area.empty()) return Fail("ibol needs --area, the echo area's directory");
+    std::optional<FtnAddress> parsed = ParseFtnAddress(address);
+    if (!parsed) return Fail("ibol needs --address ZONE:NET/NODE[.POINT], such as 21:1/100");
+    command_.address = *parsed;
+    // The origin line, " * Origin: TEXT (ADDRESS)", within what readers show.
+    size_t room = OriginLine("", command_.address).size();
+    room = room < kMaxOriginLine ? kMaxOriginLine - room : 0;
+    if (command_.origin.empty() || command_.origin.size() > room || !Printable(command_.origin))
+      return Fail("--origin must be 1 to " + std::to_string(room) +
+                  " characters of printable ASCII");
+    if (command_.board.empty() || command_.board.size() > kNameWidth ||
+        !Printable(command_.board))
+      return Fail("--board must be 1 to 35 characters of printable ASCII");
+    return true;
+  }
+
   bool Next() {
     if (at_ >= args_.size()) return false;
     word_ = args_[at_++];
