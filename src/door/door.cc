@@ -67,7 +67,7 @@ void StartDoor(Door& door) {
   Layer& io = door.io;
   DoorInit(io);
   io.settings.Charset = door.Charset;
-  FinishCutShortSaves(*io.env.files);
+  FinishCutShortSaves(*io.env.files, io.env.system_log);
   door.log.Open();
   ReadDropFile(io, "");
   if (io.state.LastError == kFileNotFound) DropFileError(door);

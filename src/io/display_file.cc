@@ -268,9 +268,9 @@ struct DrawingState {
 // follows it too, at the next wait: the model falls behind meanwhile. The
 // file stays open until then, owned by the drawing put off, and is closed
 // with it also when the run ends before it is drawn.
-void DrawLater(Layer& io, std::string name, File file, int64_t size, uint8_t mode,
-               DrawingState start) {
-  auto open = std::make_shared<File>(std::move(file));
+void DrawLater(Layer& io, std::string name, std::unique_ptr<File> file, int64_t size,
+               uint8_t mode, DrawingState start) {
+  std::shared_ptr<File> open = std::move(file);
   io.screen.FallBehind([&io, name = std::move(name), open, size, mode, start] {
     DrawingState live(io);
     start.Restore(io);
@@ -285,11 +285,13 @@ void DrawLater(Layer& io, std::string name, File file, int64_t size, uint8_t mod
 
 void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
   if (!ReadyCheck(io)) return;
-  File file;
-  if (io.env.files->Open(file_name, OpenMode::kRead, &file) != 0) {
+  std::unique_ptr<File> opened;
+  if (int error = io.env.files->Open(file_name, OpenMode::kRead, &opened)) {
+    if (!IsMissingFile(error)) FailFileOperation(io, file_name, FileOp::kOpen, error);
     io.state.LastError = kFileNotFound;
     return;
   }
+  File& file = *opened;
   // Measured on the open file that is read, so that a file replaced in the
   // meantime by another node's save is never cut at the old one's size.
   int64_t size = 0;
@@ -318,7 +320,7 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
       } else {
         io.state.CallerCursorUnsure = true;
         if (io.env.console->Visible()) {
-          DrawLater(io, std::string(file_name), std::move(file), size, mode, start);
+          DrawLater(io, std::string(file_name), std::move(opened), size, mode, start);
           return;
         }
       }

@@ -15,9 +15,9 @@ namespace zorpy {
 void ParseDropFile(std::string_view contents, CallerInfo* info);
 
 // Reads `directory` + "DORINFO1.DEF" into io.info, from its first 64 KB at
-// most. LastError 9 when it cannot be opened or is no regular file (nothing
-// changes then); a read error after it opened ends the program as a failed
-// file operation.
+// most. LastError 9 when there is none or it is no regular file (nothing
+// changes then); an open that fails for another cause (IsMissingFile), and
+// a read error after it opened, end the program as a failed file operation.
 void ReadDropFile(Layer& io, std::string_view directory);
 
 }  // namespace zorpy

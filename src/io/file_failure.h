@@ -16,6 +16,12 @@ enum class FileOp { kOpen, kRead, kWrite, kClose };
 // The DOS error number for an errno from an operation of that kind.
 int DosErrorNumber(int error, FileOp op);
 
+// Whether a failed open of a file to read (a drop file, a display file)
+// means there is no such file: nothing of that name, or a directory or no
+// regular file there. Any other cause (too many open files, access denied)
+// is a failed file operation.
+bool IsMissingFile(int open_error);
+
 [[noreturn]] void FailFileOperation(Layer& io, std::string_view file, FileOp op,
                                     int error);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -23,14 +24,14 @@ namespace zorpy {
 namespace {
 
 IbolState ReadState(Layer& io) {
-  File file;
+  std::unique_ptr<File> file;
   int error = io.env.files->Open(kIbolStateName, OpenMode::kRead, &file);
   if (error == ENOENT) return IbolState();
   if (error != 0) FailFileOperation(io, kIbolStateName, FileOp::kOpen, error);
   std::string bytes(kMaxIbolState, '\0');
   size_t have = 0;
   for (size_t got = 1; got != 0 && have < bytes.size(); have += got) {
-    if ((error = file.Read(bytes.data() + have, bytes.size() - have, &got)) != 0)
+    if ((error = file->Read(bytes.data() + have, bytes.size() - have, &got)) != 0)
       FailFileOperation(io, kIbolStateName, FileOp::kRead, error);
   }
   bytes.resize(have);
@@ -38,25 +39,27 @@ IbolState ReadState(Layer& io) {
 }
 
 // Replaces the state file whole: a temporary file beside it (links
-// followed), synced and renamed onto it.
+// followed to where it is), synced and renamed onto it in its directory.
 void WriteState(Layer& io, const IbolState& state) {
   Files& files = *io.env.files;
   std::string path, temp;
-  File file;
+  std::unique_ptr<Directory> directory;
+  std::unique_ptr<File> file;
   int error = files.Resolve(kIbolStateName, &path);
-  if (error == 0) error = files.CreateTemp(path, &temp, &file);
+  if (error == 0) error = files.OpenDirectory(DirectoryPart(path), &directory);
+  if (error == 0) error = directory->CreateTemp(NamePart(path), &temp, &file);
   if (error != 0) FailFileOperation(io, kIbolStateName, FileOp::kOpen, error);
   FileOp op = FileOp::kWrite;
-  error = file.Write(IbolStateBytes(state));
-  if (error == 0) error = file.Sync();
-  if (int closed = file.Close(); error == 0 && closed != 0) {
+  error = file->Write(IbolStateBytes(state));
+  if (error == 0) error = file->Sync();
+  if (int closed = file->Close(); error == 0 && closed != 0) {
     error = closed;
     op = FileOp::kClose;
   }
-  if (error == 0) error = files.Rename(temp, path);
-  if (error == 0) error = files.SyncDirectory(path);
+  if (error == 0) error = directory->Rename(temp, NamePart(path));
+  if (error == 0) error = directory->Sync();
   if (error != 0) {
-    files.Remove(temp);
+    directory->Remove(temp);
     FailFileOperation(io, kIbolStateName, op, error);
   }
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <sstream>
 
 #include "host/posix_files.h"
 #include "testing/fake_host.h"
@@ -57,8 +58,10 @@ struct IbolCommandTest : ::testing::Test {
   }
 
   int Run() {
-    out.clear();
-    return RunWallCommand(host.env(), command, false, &out);
+    std::ostringstream printed;
+    int code = RunWallCommand(host.env(), command, false, printed);
+    out = printed.str();
+    return code;
   }
   void History(const std::vector<HistoryRecord>& records) {
     host.dir.Write("ZORPY1.HIS", HistoryFileBytes(records));

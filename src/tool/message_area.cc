@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 #include "host/directory.h"
 #include "io/text.h"
@@ -63,19 +64,19 @@ int ListArea(std::string_view area, AreaListing* listing) {
 }
 
 int ReadAreaMessage(Files& files, std::string_view path, std::string* bytes) {
-  File file;
+  std::unique_ptr<File> file;
   if (int error = files.Open(path, OpenMode::kRead, &file); error != 0) return error;
   const size_t limit = kStoredHeaderSize + kMaxMessageText + 1;
   // As much room as the file needs (and one byte to find its end), grown
   // should it grow meanwhile; never more than the bound.
   int64_t size = 0;
-  if (file.Size(&size) != 0 || size < 0) size = 0;
+  if (file->Size(&size) != 0 || size < 0) size = 0;
   std::string read(std::min(limit, static_cast<size_t>(size) + 1), '\0');
   size_t have = 0;
   while (have < limit) {
     if (have == read.size()) read.resize(std::min(limit, read.size() * 2));
     size_t got = 0;
-    if (int error = file.Read(read.data() + have, read.size() - have, &got); error != 0)
+    if (int error = file->Read(read.data() + have, read.size() - have, &got); error != 0)
       return error;
     if (got == 0) break;
     have += got;
@@ -87,35 +88,40 @@ int ReadAreaMessage(Files& files, std::string_view path, std::string* bytes) {
 
 int AddAreaMessage(Files& files, std::string_view area, std::string_view bytes,
                    uint32_t* highest) {
-  std::string temp_path;
-  File file;
-  if (int error = files.CreateTemp(PathIn(area, kTempBase), &temp_path, &file); error != 0)
-    return error;
-  int error = file.Write(bytes);
-  if (error == 0) error = file.Sync();
-  int closed = file.Close();
+  std::unique_ptr<Directory> directory;
+  if (int error = files.OpenDirectory(area, &directory); error != 0) return error;
+  std::string temp;
+  std::unique_ptr<File> file;
+  if (int error = directory->CreateTemp(kTempBase, &temp, &file); error != 0) return error;
+  int error = file->Write(bytes);
+  if (error == 0) error = file->Sync();
+  int closed = file->Close();
   if (error == 0) error = closed;
   uint32_t number = *highest;
   if (error == 0) {
     error = EEXIST;
     for (int tried = 0; tried < kMaxTaken && error == EEXIST; ++tried)
-      error = MoveToNewName(temp_path, MessagePath(area, ++number));
+      error = MoveToNewName(PathIn(area, temp), MessagePath(area, ++number));
   }
   if (error != 0) {
-    files.Remove(temp_path);
+    directory->Remove(temp);
     return error;
   }
   *highest = number;
   // The new name is on the disk when the run reports it done.
-  return files.SyncDirectory(PathIn(area, "1.msg"));
+  return directory->Sync();
 }
 
 int RemoveAreaMessage(Files& files, std::string_view area, uint32_t number) {
-  return files.Remove(MessagePath(area, number));
+  std::unique_ptr<Directory> directory;
+  if (int error = files.OpenDirectory(area, &directory); error != 0) return error;
+  return directory->Remove(DecimalText(static_cast<int32_t>(number)) + ".msg");
 }
 
 int RemoveAreaTemps(Files& files, std::string_view area) {
-  return files.RemoveTemps(PathIn(area, kTempBase));
+  std::unique_ptr<Directory> directory;
+  if (int error = files.OpenDirectory(area, &directory); error != 0) return error;
+  return directory->RemoveTemps(kTempBase);
 }
 
 }  // namespace zorpy

@@ -18,6 +18,8 @@ bool Printable(std::string_view text) {
   return text.find_first_not_of(PrintableAscii()) == std::string_view::npos;
 }
 
+std::string Quoted(std::string_view word) { return "\"" + Escaped(word) + "\""; }
+
 // A whole decimal number from `low` to `high`.
 bool Number(std::string_view text, int low, int high, int* value) {
   const char* end = text.data() + text.size();
@@ -44,10 +46,20 @@ class Parser {
 
   bool Parse() {
     if (!Next()) return Fail("no command given");
-    if (word_ == "-d") {
-      if (!Value()) return false;
-      if (value_.empty()) return Fail("-d needs a directory");
-      command_.wall_dir = value_;
+    for (bool directory = false, user = false;;) {
+      if (word_ == "-d" && !directory) {
+        if (!Value()) return false;
+        if (value_.empty()) return Fail("-d needs a directory");
+        command_.wall_dir = value_;
+        directory = true;
+      } else if (word_ == "--user" && !user) {
+        if (!Value()) return false;
+        if (value_.empty()) return Fail("--user needs USER or USER:GROUP");
+        command_.user = value_;
+        user = true;
+      } else {
+        break;
+      }
       if (!Next()) return Fail("no command given");
     }
     std::string name = word_;
@@ -68,7 +80,7 @@ class Parser {
     } else if (name == "ibol") {
       command_.kind = WallToolCommand::kIbol;
     } else {
-      return Fail("unknown command \"" + name + "\"");
+      return Fail("unknown command " + Quoted(name));
     }
     bool has_text = false, has_author = false;
     std::string address;
@@ -105,7 +117,7 @@ class Parser {
         if (!RecordId(word_, &command_.id))
           return Fail("the ID must be 4 to 16 hex digits, as history shows them");
       } else if (TakesId()) {
-        return Fail(command_.id.empty() ? "unknown option \"" + word_ + "\" for " + name
+        return Fail(command_.id.empty() ? "unknown option " + Quoted(word_) + " for " + name
                                         : name + " takes one ID");
       } else if (command_.kind == WallToolCommand::kIbol && word_ == "--area") {
         if (!Value()) return false;
@@ -120,7 +132,7 @@ class Parser {
         if (!Value()) return false;
         command_.board = value_;
       } else {
-        return Fail("unknown option \"" + word_ + "\" for " + name);
+        return Fail("unknown option " + Quoted(word_) + " for " + name);
       }
     }
     if (TakesId() && command_.id.empty()) return Fail(name + " needs the ID of a record");
@@ -182,6 +194,20 @@ class Parser {
 };
 
 }  // namespace
+
+std::string Escaped(std::string_view text) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= ' ' && byte <= '~' && c != '\\') {
+      shown += c;
+    } else {
+      ((shown += "\\x") += kDigits[byte >> 4]) += kDigits[byte & 15];
+    }
+  }
+  return shown;
+}
 
 bool ParseWallToolArgs(const std::vector<std::string>& args, WallToolCommand* command,
                        std::string* error) {

@@ -20,11 +20,19 @@ TEST(WallToolArgsTest, ACommandsOptionsAreTakenInAnyOrder) {
   EXPECT_TRUE(command.centred);
   EXPECT_FALSE(command.anonymous);
 
+  WallToolCommand as_user;
+  ASSERT_TRUE(ParseWallToolArgs({"--user", "bbs:doors", "-d", "wall", "clear"}, &as_user, &error))
+      << error;
+  EXPECT_EQ(as_user.kind, WallToolCommand::kClear);
+  EXPECT_EQ(as_user.user, "bbs:doors");
+  EXPECT_EQ(as_user.wall_dir, "wall");
+
   WallToolCommand defaults;
   ASSERT_TRUE(ParseWallToolArgs({"set", "--text", std::string(78, '~')}, &defaults, &error));
   EXPECT_EQ(defaults.wall_dir, ".");
   EXPECT_EQ(defaults.author, kSysopAuthor);
   EXPECT_EQ(defaults.colour, 0);
+  EXPECT_EQ(defaults.user, "");
 
   WallToolCommand log;
   ASSERT_TRUE(ParseWallToolArgs({"log", "-n", "5"}, &log, &error));
@@ -55,6 +63,11 @@ TEST(WallToolArgsTest, EachBadArgumentGetsItsOwnMessage) {
       {{}, "no command given"},
       {{"-d", "wall"}, "no command given"},
       {{"-d", ""}, "-d needs a directory"},
+      {{"--user"}, "--user needs a value"},
+      {{"--user", "", "show"}, "--user needs USER or USER:GROUP"},
+      {{"--user", "a", "--user", "b", "show"}, "unknown command \"--user\""},
+      {{"-d", "a", "-d", "b", "show"}, "unknown command \"-d\""},
+      {{"show", "--user", "bbs"}, "unknown option \"--user\" for show"},
       {{"sets"}, "unknown command \"sets\""},
       {{"set"}, "set needs --text"},
       {{"set", "--author", "x"}, "set needs --text"},
@@ -77,6 +90,10 @@ TEST(WallToolArgsTest, EachBadArgumentGetsItsOwnMessage) {
       {{"delete", "0123456789abcdef0"}, "the ID must be 4 to 16 hex digits, as history shows them"},
       {{"delete", "5f0g"}, "the ID must be 4 to 16 hex digits, as history shows them"},
       {{"delete", "5f0a", "5f0b"}, "delete takes one ID"},
+      // Found by the fuzz target: an argument's own line ends and codes are
+      // shown, so the message stays one line.
+      {{"-d\n\xd1var"}, "unknown command \"-d\\x0a\\xd1var\""},
+      {{"show", "\x1b[2J\\"}, "unknown option \"\\x1b[2J\\x5c\" for show"},
   };
   for (const Case& c : cases) {
     WallToolCommand command;

@@ -8,19 +8,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "host/env.h"
+#include "host/files.h"
 #include "io/layer.h"
+#include "wall/wall_files.h"
 #include "wall/wall_visit.h"
 
 namespace zorpy {
 
-inline constexpr std::string_view kAnsName = "ZORPY1.ANS";
-inline constexpr std::string_view kDatName = "ZORPY1.DAT";
-inline constexpr std::string_view kAscName = "ZORPY1.ASC";
-// Beside the real ZORPY1.DAT: every node that saves to the same wall locks it.
-inline constexpr std::string_view kLockName = "ZORPY1.LCK";
 
 inline constexpr std::string_view kAnonymousAuthor =
     "An \"Anonymous\" ZoRpY Person";
@@ -61,7 +60,37 @@ struct WallChange {
   std::string log_lines;
 };
 
-// Takes the lock (as SaveOneLiner below), finishes a change cut short, then
+// The wall's exclusive lock on ZORPY1.LCK in the wall's directory, the one
+// that holds the real ZORPY1.DAT (links followed), so that every node that
+// changes the same wall takes the same lock. It is waited for 10 seconds at
+// most (the guards running meanwhile), then counts as a failed open of
+// ZORPY1.LCK; the lock file is opened without following a link, and one
+// that is a link or not a regular file is refused as error 5. Once it is
+// held, a change cut short there (its pending list, wall/pending_list.h) is
+// finished. Any failure ends the run through FailFileOperation. While it is
+// held no save or clear changes the wall; it is let go when it goes.
+class SaveLock {
+ public:
+  // `dat_path` is where ZORPY1.DAT really is, as Files::Resolve finds it.
+  SaveLock(Layer& io, std::string_view dat_path);
+  ~SaveLock();
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+  // The wall's directory, and its path from the node directory.
+  Directory& directory() { return *directory_; }
+  const std::string& path() const { return path_; }
+  // Writes `list` into the lock file (empty: clears it), through to the disk.
+  int WriteList(std::string_view list);
+
+ private:
+  Layer& io_;
+  std::string path_;
+  std::unique_ptr<Directory> directory_;
+  std::unique_ptr<File> file_;
+};
+
+// Takes the lock (SaveLock), finishes a change cut short, then
 // makes the change that `decide`, called with the lock held, returns: each
 // file written under a temporary name, synced, the steps written down in the
 // lock file, and carried out. A failure puts back what it had replaced and
@@ -80,6 +109,9 @@ void ChangeWall(Layer& io, WallLog* log, const std::function<WallChange()>& deci
 // ZORPY1.LCK. A failure leaves the previous three files as they were and
 // ends the run through FailFileOperation; a kill between the renames leaves
 // the save for the next door to finish (FinishCutShortSaves, or its save).
+// Only a file in the wall's directory under its own name is written down in
+// the pending list: one that a link keeps elsewhere is replaced all the
+// same, but not finished after a kill.
 void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry,
                   bool start_history = false);
 
@@ -94,7 +126,9 @@ void ClearOneLiner(Layer& io);
 // At start-up, before the wall is read: finishes a save that was cut short
 // (killed) between its renames, so that the three files are one save's. It
 // does nothing when another door holds the lock, whose save then does it.
-void FinishCutShortSaves(Files& files);
+// A pending list that is void (wall/pending_list.h) is cleared, with
+// nothing done and one line in `system_log` (when there is one).
+void FinishCutShortSaves(Files& files, SystemLog* system_log);
 
 }  // namespace zorpy
 
