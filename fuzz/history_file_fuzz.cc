@@ -6,6 +6,7 @@
 // so that a block's edge falls inside them.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (at < contents.size()) ++expected_bad;
 
-  File file;
+  std::unique_ptr<File> file;
   Expect(FuzzHost::NodeFiles().Open(kHistoryName, OpenMode::kRead, &file) == 0,
          "the history did not open");
   std::vector<HistoryRecord> found;
   HistoryFaults faults;
   Expect(ReadHistoryBackward(
-             file, INT64_MAX,
+             *file, INT64_MAX,
              [&](HistoryRecord&& record) {
                found.push_back(std::move(record));
                return true;

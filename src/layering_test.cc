@@ -1,7 +1,8 @@
 // Keeps the rooms apart: door/ calls wall/ and io/, wall/ calls io/, io/
 // reaches the machine only through the host interfaces, and only host/ (and
 // main.cc) include the operating system's headers. tool/, the sysop's wall
-// tool, calls door/, wall/ and io/ and the host's code page; its main.cc,
+// tool, calls door/, wall/ and io/, the host's code page and its listing of
+// a directory (for the echo area); its main.cc,
 // a program like main.cc, builds the real host. launcher/, zorpy-node, calls
 // the host alone: its main.cc, a program too, makes the system calls through
 // host/. Tests (foo_test.cc) and
@@ -54,7 +55,8 @@ bool Allowed(const std::string& room, const std::string& header) {
   if (top == room) return true;
   if (room == "host") return false;
   if (top == "host")
-    return kHostInterfaces.count(header) > 0 || (room == "tool" && header == "host/cp437.h");
+    return kHostInterfaces.count(header) > 0 ||
+           (room == "tool" && (header == "host/cp437.h" || header == "host/directory.h"));
   if (room == "io" || room == "launcher") return false;
   if (room == "wall") return top == "io";
   if (room == "tool") return top == "io" || top == "wall" || top == "door";

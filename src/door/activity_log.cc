@@ -19,10 +19,10 @@ void ActivityLog::Open() {
   // disk kept out: whoever holds the lock and finds it empty writes the
   // header, once.
   OpenOrFail(OpenMode::kCreateAppend);
-  if (int lock_error = file_.Lock(); lock_error != 0)
+  if (int lock_error = file_->Lock(); lock_error != 0)
     FailFileOperation(io_, kLogName, FileOp::kOpen, lock_error);
   int64_t size = 0;
-  if (int size_error = file_.Size(&size); size_error != 0)
+  if (int size_error = file_->Size(&size); size_error != 0)
     FailFileOperation(io_, kLogName, FileOp::kRead, size_error);
   if (size == 0) WriteHeader();
   Close();  // lets the lock go
@@ -37,15 +37,17 @@ void ActivityLog::WriteHeader() {
                        "This log newly created on: " + DateText(now) + " at " +
                        zorpy::TimeText(now) + "..\r\n" + stars + "\r\n" + std::string(kLogRule) +
                        "\r\n";
-  if (int error = file_.Write(header); error != 0)
+  if (int error = file_->Write(header); error != 0)
     FailFileOperation(io_, kLogName, FileOp::kWrite, error);
 }
 
 void ActivityLog::Reopen() { OpenOrFail(OpenMode::kAppend); }
 
 void ActivityLog::Close() {
-  if (int error = file_.Close(); error != 0)
-    FailFileOperation(io_, kLogName, FileOp::kClose, error);
+  if (!file_) return;
+  int error = file_->Close();
+  file_.reset();
+  if (error != 0) FailFileOperation(io_, kLogName, FileOp::kClose, error);
 }
 
 std::string ActivityLog::TimeText() { return zorpy::TimeText(io_.env.clock->Now()); }
@@ -53,7 +55,7 @@ std::string ActivityLog::TimeText() { return zorpy::TimeText(io_.env.clock->Now(
 void ActivityLog::Append(std::string_view line) {
   std::string whole(line);
   whole += "\r\n";
-  if (int error = file_.Write(whole); error != 0)
+  if (int error = file_ ? file_->Write(whole) : EBADF; error != 0)
     FailFileOperation(io_, kLogName, FileOp::kWrite, error);
 }
 

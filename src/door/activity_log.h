@@ -5,6 +5,7 @@
 #ifndef ZORPY_DOOR_ACTIVITY_LOG_H_
 #define ZORPY_DOOR_ACTIVITY_LOG_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -36,7 +37,7 @@ class ActivityLog : public WallLog {
   void WriteHeader();
 
   Layer& io_;
-  File file_;
+  std::unique_ptr<File> file_;  // none before Open and after Close
 };
 
 }  // namespace zorpy

@@ -71,7 +71,7 @@ void StartDoor(Door& door, RunConfig& config) {
   Layer& io = door.io;
   DoorInit(io, config);
   config.settings.Charset = door.Charset;
-  FinishCutShortSaves(*io.env.files);
+  FinishCutShortSaves(*io.env.files, io.env.system_log);
   door.log.Open();
   ReadDropFile(io, &config.info, "");
   if (io.state.LastError == kFileNotFound) DropFileError(door);

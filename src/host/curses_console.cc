@@ -270,6 +270,7 @@ bool CursesConsole::StartCurses() {
   fcntl(in, F_SETFD, FD_CLOEXEC);
   fcntl(out, F_SETFD, FD_CLOEXEC);
   session->have_saved = tcgetattr(out, &session->saved) == 0;
+  if (session->have_saved) RestoreModesOnFatalSignal(out, session->saved);
 
   struct sigaction kept[std::size(kDoorSignals)];
   for (size_t i = 0; i < std::size(kDoorSignals); ++i)
@@ -278,6 +279,7 @@ bool CursesConsole::StartCurses() {
   for (size_t i = 0; i < std::size(kDoorSignals); ++i)
     sigaction(kDoorSignals[i], &kept[i], nullptr);
   if (session->screen == nullptr) {
+    ForgetRestoreOnFatalSignal(out);
     fclose(session->in);
     fclose(session->out);
     terminal_failed_ = true;
@@ -465,7 +467,10 @@ void CursesConsole::GiveBack(bool keep_screen) {
     }
     nc.delscreen(curses_->screen);
     fflush(curses_->out);
-    if (curses_->have_saved) tcsetattr(fileno(curses_->out), TCSADRAIN, &curses_->saved);
+    if (curses_->have_saved) {
+      tcsetattr(fileno(curses_->out), TCSADRAIN, &curses_->saved);
+      ForgetRestoreOnFatalSignal(fileno(curses_->out));
+    }
     fclose(curses_->in);
     fclose(curses_->out);
     curses_.reset();

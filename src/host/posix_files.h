@@ -1,12 +1,15 @@
 // The door's files on POSIX, in one node directory that is held open as a
 // descriptor and reached through the *at calls, so that the door's own
-// current directory never matters. Handles are file descriptors; Close lets
-// one go also when close reports an error, as Linux releases it then.
+// current directory never matters. A File and a Directory each own a
+// descriptor; closing one lets it go also when close reports an error, as
+// Linux releases it then.
 #ifndef ZORPY_HOST_POSIX_FILES_H_
 #define ZORPY_HOST_POSIX_FILES_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "host/files.h"
 
@@ -20,25 +23,19 @@ class PosixFiles : public Files {
   PosixFiles(const PosixFiles&) = delete;
   PosixFiles& operator=(const PosixFiles&) = delete;
 
-  int OpenHandle(std::string_view name, OpenMode mode, int* handle) override;
-  int Read(int handle, char* buffer, size_t size, size_t* got) override;
-  int Write(int handle, std::string_view bytes) override;
-  int Size(int handle, int64_t* size) override;
-  int Seek(int handle, int64_t offset) override;
-  int Lock(int handle) override;
-  int TryLock(int handle) override;
-  int SameFile(int handle, std::string_view name, bool* same) override;
-  int Close(int handle) override;
+  int Open(std::string_view name, OpenMode mode, std::unique_ptr<File>* file) override;
   int Resolve(std::string_view name, std::string* path) override;
-  int CreateTempHandle(std::string_view path, std::string* temp_path,
-                       int* handle) override;
-  int RemoveTemps(std::string_view path) override;
-  int Sync(int handle) override;
-  int Rename(std::string_view from, std::string_view to) override;
-  int SyncDirectory(std::string_view path) override;
-  int Remove(std::string_view path) override;
+  int OpenDirectory(std::string_view path, std::unique_ptr<Directory>* directory) override;
+
+  // The way `name` leads, for a check of who controls each place on it:
+  // the entry as Open finds it, then each link's target in turn, as
+  // Resolve follows them. On failure *steps is left as it was.
+  int Trace(std::string_view name, std::vector<PathStep>* steps);
 
  private:
+  // Resolve, and Trace when `steps` is not null.
+  int Follow(std::string_view name, std::string* path, std::vector<PathStep>* steps);
+
   // The entry that stands for `name`: a path as it is; a bare DOS name
   // matched exactly, else ignoring case, else in capitals.
   std::string Find(std::string_view name);

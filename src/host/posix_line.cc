@@ -96,9 +96,14 @@ bool PosixLine::Initialise() {
   // again when the line is given back.
   if (!out_socket_) {
     int flags = fcntl(out_fd_, F_GETFL);
-    if (flags != -1 && (flags & O_NONBLOCK) == 0 &&
-        fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK) == 0)
-      out_flags_ = flags;
+    if (flags != -1 && (flags & O_NONBLOCK) == 0) {
+      RestoreFlagsOnFatalSignal(out_fd_, flags);
+      if (fcntl(out_fd_, F_SETFL, flags | O_NONBLOCK) == 0) {
+        out_flags_ = flags;
+      } else {
+        ForgetRestoreOnFatalSignal(out_fd_);
+      }
+    }
   }
 
   initialised_ = true;
@@ -119,6 +124,7 @@ void PosixLine::MakeRaw(int fd) {
   struct termios settings = {};
   if (tcgetattr(fd, &settings) != 0) return;
   saved_.push_back(SavedTerminal{fd, settings});
+  RestoreModesOnFatalSignal(fd, settings);
   settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
                                              IGNCR | ICRNL | IXON);
   settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
@@ -129,10 +135,14 @@ void PosixLine::MakeRaw(int fd) {
 }
 
 void PosixLine::RestoreTerminals() {
-  for (const SavedTerminal& saved : saved_) tcsetattr(saved.fd, TCSANOW, &saved.settings);
+  for (const SavedTerminal& saved : saved_) {
+    tcsetattr(saved.fd, TCSANOW, &saved.settings);
+    ForgetRestoreOnFatalSignal(saved.fd);
+  }
   saved_.clear();
   if (out_flags_ != -1) fcntl(out_fd_, F_SETFL, out_flags_);
   out_flags_ = -1;
+  ForgetRestoreOnFatalSignal(out_fd_);
 }
 
 void PosixLine::Transmit(std::string_view bytes) {

@@ -84,9 +84,18 @@ bool DetectUtf8(Layer& io) {
   if (!ReadyCheck(io)) return false;
   OutRemote(io, kUtf8Probe, 0);
   CursorReport report;
+  uint64_t dropped = io.keys.decoder.Dropped();
   bool answered = AwaitAnswer(io, [&](const DecodedKey& got) {
+    // A sequence dropped between the keys of a report breaks it.
+    if (io.keys.decoder.Dropped() != dropped) {
+      dropped = io.keys.decoder.Dropped();
+      report.Take(0);
+    }
     if (got.kind == DecodedKey::Kind::kKey) return report.Take(got.byte);
-    if (got.introducer != '[' || got.byte != 'R') return false;
+    if (got.introducer != '[' || got.byte != 'R') {
+      report.Take(0);  // any other sequence breaks a report begun by keys
+      return false;
+    }
     for (uint8_t byte : "\x1b[" + got.parameters) report.Take(byte);
     return report.Take('R');
   });

@@ -121,6 +121,11 @@ TEST_F(AnsiDetectTest, TheUtf8ProbeReadsTheColumnAndWipesItselfOut) {
       {"a broken answer, then a whole one", "\x1b[12;\x1b[3;2R", true},
       {"no row", "\x1b[;2R", true},
       {"no R", "\x1b[12;2", false},
+      // Found by the fuzz target: an ESC, then another sequence, then the
+      // rest of a report is no report.
+      {"a report broken by another sequence", std::string("ab1c\x1b\0\x1bO[[3;2R", 14), false},
+      {"a report broken by a sequence cut short",
+       std::string("\x1b[O\0" "1\x0c" "c@[3;2\x1b\x1b[;/\x1b\x1b[;4\0\0\0\0\0[;2R", 31), false},
       {"never", "", false},
   };
   for (const Case& c : cases) {

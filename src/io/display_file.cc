@@ -1,6 +1,7 @@
 #include "io/display_file.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 #include <string>
 #include <utility>
@@ -119,11 +120,13 @@ void Rewind(Layer& io, std::string_view file_name, File& file) {
 
 void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
   if (!ReadyCheck(io)) return;
-  File file;
-  if (io.env.files->Open(file_name, OpenMode::kRead, &file) != 0) {
+  std::unique_ptr<File> opened;
+  if (int error = io.env.files->Open(file_name, OpenMode::kRead, &opened)) {
+    if (!IsMissingFile(error)) FailFileOperation(io, file_name, FileOp::kOpen, error);
     io.state.LastError = kFileNotFound;
     return;
   }
+  File& file = *opened;
   // Measured on the open file that is read, so that a file replaced in the
   // meantime by another node's save is never cut at the old one's size.
   int64_t size = 0;
@@ -147,7 +150,7 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     io.line.WriteOut();
     if (settings.LocalEcho) {
       // The colours the drawing starts from, before the settling below.
-      PutOffDrawing drawing{std::string(file_name), File(),
+      PutOffDrawing drawing{std::string(file_name), nullptr,
                             size,                   mode,
                             io.screen.attribute,    io.state.BoldOn,
                             io.state.BlinkOn,       settings.LocalBell};
@@ -160,7 +163,7 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
         io.state.CallerCursorUnsure = true;
         if (io.env.console->Visible()) {
           // The file stays open until the wait draws it, owned by the drawing.
-          drawing.file = std::move(file);
+          drawing.file = std::move(opened);
           io.screen.FallBehind(std::move(drawing));
           return;
         }

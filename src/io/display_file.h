@@ -1,7 +1,8 @@
 // Display files: prepared screens in the node directory, in up to four
 // versions by extension (".ANS" ANSI, ".AVT" AVATAR, ".ASC" and ".MSG"
 // plain). ShowFile picks the version that suits the caller's emulation and
-// reports LastError 9 when none exists; a read error ends the run.
+// reports LastError 9 when none exists; an open that fails for another
+// cause than a missing file (IsMissingFile), and a read error, end the run.
 #ifndef ZORPY_IO_DISPLAY_FILE_H_
 #define ZORPY_IO_DISPLAY_FILE_H_
 

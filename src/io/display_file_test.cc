@@ -225,6 +225,29 @@ TEST_F(DisplayFileTest, AReadErrorEndsTheRunWithTheDosNumber) {
   EXPECT_EQ(host.files.Calls(FileCall::kClose, "ZORPY1.ANS"), 1);
 }
 
+// Only a missing file falls back to the next version: one that is there
+// but cannot be opened ends the run with its cause's number.
+TEST_F(DisplayFileTest, AnOpenThatFailsForAnotherCauseThanAMissingFileEndsTheRun) {
+  Open({.emulation = kAnsi, .status_row = 0});
+  host.dir.Write("ZORPY1.ANS", "abc");
+  host.dir.Write("ZORPY1.ASC", "plain");
+  for (auto [error, code] : {std::pair{EMFILE, 4}, std::pair{EACCES, 5}}) {
+    SCOPED_TRACE(code);
+    host.console.reports.clear();
+    host.files.Fail(FileCall::kOpen, "ZORPY1.ANS", error);
+    try {
+      ShowFile(io, "ZORPY1");
+      FAIL() << "the run went on";
+    } catch (const ProgramEnd& end) {
+      EXPECT_EQ(end.exit_code, code);
+    }
+    ASSERT_EQ(host.console.reports.size(), 1u);
+    EXPECT_EQ(host.console.reports[0],
+              "* Error " + std::to_string(code) + " opening ZORPY1.ANS - Program Aborted!");
+    EXPECT_EQ(host.files.Calls(FileCall::kOpen, "ZORPY1.ASC"), 0) << "no fallback";
+  }
+}
+
 TEST_F(DisplayFileTest, AFileThatShrinksOrGrowsWhileShownStopsAtItsEnd) {
   // The first lines come from the first block read; the file changes then.
   std::string line = std::string(78, 'x') + "\r\n";

@@ -1,6 +1,7 @@
 #include "io/drop_file.h"
 
 #include <array>
+#include <memory>
 #include <string>
 
 #include "io/char_codes.h"
@@ -119,11 +120,13 @@ void ParseDropFile(std::string_view contents, CallerInfo* info) {
 
 void ReadDropFile(Layer& io, CallerInfo* info, std::string_view directory) {
   std::string name = std::string(directory) + "DORINFO1.DEF";
-  File file;
-  if (io.env.files->Open(name, OpenMode::kRead, &file) != 0) {
+  std::unique_ptr<File> opened;
+  if (int error = io.env.files->Open(name, OpenMode::kRead, &opened)) {
+    if (!IsMissingFile(error)) FailFileOperation(io, name, FileOp::kOpen, error);
     io.state.LastError = kFileNotFound;
     return;
   }
+  File& file = *opened;
   DropLines lines;
   char buffer[4096];
   // A drop file's lines are in its first bytes: the rest of a huge one (a

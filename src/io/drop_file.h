@@ -16,8 +16,9 @@ void ParseDropFile(std::string_view contents, CallerInfo* info);
 
 // Reads `directory` + "DORINFO1.DEF" into `info` (start-up's, which the
 // layer's own view then shows), from its first 64 KB at most. LastError 9
-// when it cannot be opened or is no regular file (nothing changes then); a
-// read error after it opened ends the program as a failed file operation.
+// when there is none or it is no regular file (nothing changes then); an
+// open that fails for another cause (IsMissingFile), and a read error after
+// it opened, end the program as a failed file operation.
 void ReadDropFile(Layer& io, CallerInfo* info, std::string_view directory);
 
 }  // namespace zorpy

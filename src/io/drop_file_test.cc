@@ -288,14 +288,37 @@ TEST_F(ReadDropFileTest, ReadDropFileThatCannotBeOpenedChangesNoField) {
   EXPECT_EQ(io.state.LastError, kFileNotFound);
   EXPECT_EQ(io.info.CallerName, "Before");
   EXPECT_EQ(io.info.SysopName, "SysOp");
-
-  dir.Write("DORINFO1.DEF", Lines(kLocalFile));
-  faulty.Fail(FileCall::kOpen, "DORINFO1.DEF", EACCES);
-  io.state.LastError = 0;
-  ReadDropFile(io, &config.info, "");
-  EXPECT_EQ(io.state.LastError, kFileNotFound);
-  EXPECT_EQ(io.info.CallerName, "Before");
   EXPECT_TRUE(console.reports.empty());
+}
+
+// A drop file that is there but cannot be opened is no missing one: the
+// cause's DOS error number ends the run, never "not found".
+TEST(ReadDropFileKindsTest, AnOpenThatFailsForAnotherCauseEndsTheRunWithItsNumber) {
+  const struct {
+    int error;
+    int code;
+  } cases[] = {{EMFILE, 4}, {ENFILE, 4}, {EACCES, 5}, {ELOOP, 5}, {EIO, 100}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.error);
+    TestRun run;
+    Layer& io = run.io;
+    run.host.dir.Write("DORINFO1.DEF", Lines(kLocalFile));
+    run.host.files.Fail(FileCall::kOpen, "DORINFO1.DEF", c.error);
+    run.config.info.CallerName = "Before";
+    int code = -1;
+    try {
+      ReadDropFile(io, &run.config.info, "");
+    } catch (const ProgramEnd& end) {
+      code = end.exit_code;
+    }
+    EXPECT_EQ(code, c.code);
+    EXPECT_NE(io.state.LastError, kFileNotFound);
+    EXPECT_EQ(io.info.CallerName, "Before");
+    const std::vector<std::string>& reports = run.host.console.reports;
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "* Error " + std::to_string(c.code) +
+                              " opening DORINFO1.DEF - Program Aborted!");
+  }
 }
 
 TEST(ReadDropFileKindsTest, ADropFileThatIsNoRegularFileIsNotFound) {

@@ -43,6 +43,10 @@ int DosErrorNumber(int error, FileOp op) {
   return 5;
 }
 
+bool IsMissingFile(int open_error) {
+  return open_error == ENOENT || open_error == ENOTDIR || open_error == EISDIR;
+}
+
 namespace {
 
 const char* Doing(FileOp op) {

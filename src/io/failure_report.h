@@ -18,6 +18,12 @@ enum class FileOp { kOpen, kRead, kWrite, kClose };
 // The DOS error number for an errno from an operation of that kind.
 int DosErrorNumber(int error, FileOp op);
 
+// Whether a failed open of a file to read (a drop file, a display file)
+// means there is no such file: nothing of that name, or a directory or no
+// regular file there. Any other cause (too many open files, access denied)
+// is a failed file operation.
+bool IsMissingFile(int open_error);
+
 // Writes the report, on a line of its own, on `screen`, gives it to
 // `console` and to `system_log` (when there is one), and returns the DOS
 // error number.

@@ -1,12 +1,15 @@
-// Files that fail on cue, for tests: wraps another Files and makes the nth
-// call of a kind on a file whose name holds a given part fail with an errno,
-// without making the real call; it also counts the calls it passes on.
-// SameFile, RemoveTemps and SyncDirectory are passed on as they are.
+// Files that fail on cue, for tests: wraps another Files, and every File and
+// Directory it hands out, and makes the nth call of a kind on a file whose
+// name holds a given part fail with an errno, without making the real call;
+// it also counts the calls it passes on. Resolve, Directory::Info,
+// RemoveTemps, the directory's Sync and File::Info are passed on as they
+// are. A test that needs one call of one file to misbehave otherwise wraps
+// that file in a FileWrapper of its own.
 #ifndef ZORPY_TESTING_FAULTY_FILES_H_
 #define ZORPY_TESTING_FAULTY_FILES_H_
 
 #include <functional>
-#include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,10 +38,11 @@ class FaultyFiles : public FilesWrapper {
   explicit FaultyFiles(Files* files) : FilesWrapper(files) {}
 
   // The nth call of `call` (counted from 1) on a name that contains
-  // `name_part` fails with `error`. An open File's name is the one it was
-  // opened by; a temporary file's is its path, which holds the target's name.
-  // A Rename matches by either name. A failed Close still closes the file, as
-  // Close promises, so that nothing stays open or locked.
+  // `name_part` fails with `error`. A file's name is the one it was opened
+  // by; one in a Directory is the directory's path and its name there (a
+  // temporary file's holds its target's name). A Rename matches by either
+  // name. A failed Close still closes the file, as Close promises, so that
+  // nothing stays open or locked.
   void Fail(FileCall call, std::string_view name_part, int error, int nth = 1);
 
   // Runs `action` just before the nth call of `call` on a name that contains
@@ -50,20 +54,15 @@ class FaultyFiles : public FilesWrapper {
   // ones included.
   int Calls(FileCall call, std::string_view name_part = "") const;
 
-  int OpenHandle(std::string_view name, OpenMode mode, int* handle) override;
-  int Read(int handle, char* buffer, size_t size, size_t* got) override;
-  int Write(int handle, std::string_view bytes) override;
-  int Size(int handle, int64_t* size) override;
-  int Seek(int handle, int64_t offset) override;
-  int Lock(int handle) override;
-  int TryLock(int handle) override;
-  int Close(int handle) override;
+  int Open(std::string_view name, OpenMode mode, std::unique_ptr<File>* file) override;
   int Resolve(std::string_view name, std::string* path) override;
-  int CreateTempHandle(std::string_view path, std::string* temp_path,
-                       int* handle) override;
-  int Sync(int handle) override;
-  int Rename(std::string_view from, std::string_view to) override;
-  int Remove(std::string_view path) override;
+  int OpenDirectory(std::string_view path, std::unique_ptr<Directory>* directory) override;
+
+  // For the files and directories handed out: records the call and returns
+  // the errno it is to fail with, or 0, having run what was to run before.
+  int Check(FileCall call, std::string_view name, std::string_view other_name = "");
+  // `file`, open under `name`, wrapped so that its calls are checked.
+  std::unique_ptr<File> Wrap(std::unique_ptr<File> file, std::string name);
 
  private:
   struct Fault {
@@ -85,21 +84,9 @@ class FaultyFiles : public FilesWrapper {
     std::string name, other_name;
   };
 
-  // Records the call and returns the errno it is to fail with, or 0.
-  int Check(FileCall call, std::string_view name,
-            std::string_view other_name = "");
-  std::string NameOf(int handle) const;
-  // Check's errno, or else what `forward` returns.
-  template <typename Forward>
-  int Guarded(FileCall call, std::string_view name, Forward forward) {
-    if (int error = Check(call, name)) return error;
-    return forward();
-  }
-
   std::vector<Fault> faults_;
   std::vector<Action> actions_;
   std::vector<Record> calls_;
-  std::map<int, std::string> names_;
 };
 
 }  // namespace zorpy

@@ -192,6 +192,10 @@ DoorProcess::DoorProcess(const std::string& binary, const std::string& directory
     }
     syscall(SYS_close_range, next, ~0U, CLOSE_RANGE_CLOEXEC);
     if (options.file_size_limit >= 0 && setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    for (const auto& [resource, value] : options.limits) {
+      struct rlimit further = {static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+      if (setrlimit(resource, &further) != 0) _exit(127);
+    }
     if (options.group && (setgroups(0, nullptr) != 0 || setgid(*options.group) != 0))
       _exit(127);
     if (options.user && setuid(*options.user) != 0) _exit(127);

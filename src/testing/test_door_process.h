@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zorpy {
@@ -56,6 +57,9 @@ struct DoorOptions {
   std::vector<std::string> environment;
   // RLIMIT_FSIZE for the door, in bytes, when not negative.
   long long file_size_limit = -1;
+  // Further limits for the door, each a resource (RLIMIT_AS, RLIMIT_NOFILE,
+  // ...) and its value, set as both its soft and its hard limit.
+  std::vector<std::pair<int, long long>> limits;
   // The door runs as this user and group (with no supplementary groups)
   // when set; this side must be root to ask for it.
   std::optional<uid_t> user;

@@ -109,7 +109,7 @@ std::string HistoryRecordJson(const HistoryRecord& record, bool on_wall) {
 }
 
 void PrintHistory(Layer& io, const WallToolCommand& command, bool colours, std::string* out) {
-  File file;
+  std::unique_ptr<File> file;
   int error = io.env.files->Open(kHistoryName, OpenMode::kRead, &file);
   if (error == ENOENT) {
     *out += command.json ? "[]\n" : "no history\n";
@@ -121,7 +121,7 @@ void PrintHistory(Layer& io, const WallToolCommand& command, bool colours, std::
   size_t wanted = command.last > 0 ? static_cast<size_t>(command.last) : SIZE_MAX;
   if (command.json) *out += "[";
   error = ReadHistoryBackward(
-      file, INT64_MAX,
+      *file, INT64_MAX,
       [&](HistoryRecord&& record) {
         bool on_wall = false;
         if (printed == 0) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,10 @@ struct HistoryCommandsTest : ::testing::Test {
     WallToolCommand command;
     std::string error;
     EXPECT_TRUE(ParseWallToolArgs(args, &command, &error)) << error;
-    out.clear();
-    return RunWallCommand(host.env(), command, colours, &out);
+    std::ostringstream printed;
+    int code = RunWallCommand(host.env(), command, colours, printed);
+    out = printed.str();
+    return code;
   }
   FakeHost host;
   std::string out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sstream>
 
 #include "io/open_link.h"
 #include "testing/fake_wall_log.h"
@@ -28,10 +29,18 @@ WallToolCommand SetCommand(std::string text) {
   return command;
 }
 
+// Runs the command on `host`, what it prints in *printed.
+int RunWallCommandTo(FakeHost& host, const WallToolCommand& command, bool colours,
+                     std::string* printed) {
+  std::ostringstream out;
+  int code = RunWallCommand(host.env(), command, colours, out);
+  *printed = out.str();
+  return code;
+}
+
 struct WallCommandsTest : ::testing::Test {
   int Run(const WallToolCommand& command, bool colours = false) {
-    out.clear();
-    return RunWallCommand(host.env(), command, colours, &out);
+    return RunWallCommandTo(host, command, colours, &out);
   }
   int Run(WallToolCommand::Kind kind, bool colours = false) {
     WallToolCommand command;
@@ -97,7 +106,7 @@ TEST_F(WallCommandsTest, SetWritesTheThreeFilesAsADoorVisitsSaveWithTheSameChoic
     command.colour = c.colour;
     command.centred = c.centred;
     std::string printed;
-    ASSERT_EQ(RunWallCommand(tool.env(), command, false, &printed), 0);
+    ASSERT_EQ(RunWallCommandTo(tool, command, false, &printed), 0);
     EXPECT_EQ(printed, "");
     EXPECT_EQ(Files(tool.dir), Files(visit.dir));
     EXPECT_NE(visit.dir.Read("ZORPY1.DAT"), "");
@@ -151,10 +160,10 @@ TEST_F(WallCommandsTest, AFailedWriteLeavesThePreviousOneLinerWholeWithTheDosNum
     FakeHost wall;
     WallToolCommand first = SetCommand("the previous one");
     std::string printed;
-    ASSERT_EQ(RunWallCommand(wall.env(), first, false, &printed), 0);
+    ASSERT_EQ(RunWallCommandTo(wall, first, false, &printed), 0);
     const std::string before = Files(wall.dir);
     wall.files.Fail(c.call, c.file, c.error);
-    EXPECT_EQ(RunWallCommand(wall.env(), SetCommand("the next one"), false, &printed), c.code);
+    EXPECT_EQ(RunWallCommandTo(wall, SetCommand("the next one"), false, &printed), c.code);
     EXPECT_EQ(Files(wall.dir), before);
     ASSERT_EQ(wall.console.reports.size(), 1u);
     EXPECT_NE(wall.console.reports[0].find("* Error " + std::to_string(c.code)),
@@ -233,9 +242,38 @@ TEST_F(WallCommandsTest, LogPrintsTheLastLinesInUtf8) {
 
   FakeHost none;
   std::string printed;
-  ASSERT_EQ(RunWallCommand(none.env(), log, false, &printed), 0);
+  ASSERT_EQ(RunWallCommandTo(none, log, false, &printed), 0);
   EXPECT_EQ(printed, "no activity log\n");
   EXPECT_FALSE(none.dir.Exists("ZORPY1.LOG"));
+}
+
+// The log is read from its end: a long log costs a few reads, and a line
+// longer than any the door writes is printed as far as the longest kept.
+TEST_F(WallCommandsTest, LogReadsFromTheEndAndCutsALineLongerThanAnyKept) {
+  const std::string huge(200 * 1024, 'x');
+  std::string log;
+  while (log.size() < (8 << 20)) log += "an early line of the log\r\n";
+  host.dir.Write("ZORPY1.LOG", log + huge + "\r\none\r\n\r\nthree");
+  WallToolCommand command;
+  command.kind = WallToolCommand::kLog;
+  command.lines = 3;
+  ASSERT_EQ(Run(command), 0);
+  EXPECT_EQ(out, "one\n\nthree\n");
+  EXPECT_LE(host.files.Calls(FileCall::kRead, "ZORPY1.LOG"), 2);
+  command.lines = 4;
+  ASSERT_EQ(Run(command), 0);
+  EXPECT_EQ(out, std::string(64 * 1024, 'x') + "\none\n\nthree\n");
+  command.lines = 5;
+  ASSERT_EQ(Run(command), 0);
+  EXPECT_EQ(out, "an early line of the log\n" + std::string(64 * 1024, 'x') + "\none\n\nthree\n");
+
+  for (const char* only : {"", "\n", "\r\n\r\n", "last"}) {
+    host.dir.Write("ZORPY1.LOG", only);
+    ASSERT_EQ(Run(command), 0);
+    EXPECT_EQ(out, std::string(only) == "" ? "" : std::string(only) == "last" ? "last\n"
+                   : std::string(only) == "\n" ? "\n" : "\n\n")
+        << only;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #include <cstddef>
 #include <string_view>
 
+#include "io/run_config.h"
 #include "io/text.h"
+#include "tool/message_text.h"
 
 namespace zorpy {
 
@@ -16,6 +18,8 @@ constexpr size_t kMaxTextLength = 78;
 bool Printable(std::string_view text) {
   return text.find_first_not_of(PrintableAscii()) == std::string_view::npos;
 }
+
+std::string Quoted(std::string_view word) { return "\"" + Escaped(word) + "\""; }
 
 // A whole decimal number from `low` to `high`.
 bool Number(std::string_view text, int low, int high, int* value) {
@@ -43,10 +47,20 @@ class Parser {
 
   bool Parse() {
     if (!Next()) return Fail("no command given");
-    if (word_ == "-d") {
-      if (!Value()) return false;
-      if (value_.empty()) return Fail("-d needs a directory");
-      command_.wall_dir = value_;
+    for (bool directory = false, user = false;;) {
+      if (word_ == "-d" && !directory) {
+        if (!Value()) return false;
+        if (value_.empty()) return Fail("-d needs a directory");
+        command_.wall_dir = value_;
+        directory = true;
+      } else if (word_ == "--user" && !user) {
+        if (!Value()) return false;
+        if (value_.empty()) return Fail("--user needs USER or USER:GROUP");
+        command_.user = value_;
+        user = true;
+      } else {
+        break;
+      }
       if (!Next()) return Fail("no command given");
     }
     std::string name = word_;
@@ -64,10 +78,13 @@ class Parser {
       command_.kind = WallToolCommand::kDelete;
     } else if (name == "restore") {
       command_.kind = WallToolCommand::kRestore;
+    } else if (name == "ibol") {
+      command_.kind = WallToolCommand::kIbol;
     } else {
-      return Fail("unknown command \"" + name + "\"");
+      return Fail("unknown command " + Quoted(name));
     }
     bool has_text = false, has_author = false;
+    std::string address;
     while (Next()) {
       if (command_.kind == WallToolCommand::kShow && word_ == "--plain") {
         command_.plain = true;
@@ -101,13 +118,26 @@ class Parser {
         if (!RecordId(word_, &command_.id))
           return Fail("the ID must be 4 to 16 hex digits, as history shows them");
       } else if (TakesId()) {
-        return Fail(command_.id.empty() ? "unknown option \"" + word_ + "\" for " + name
+        return Fail(command_.id.empty() ? "unknown option " + Quoted(word_) + " for " + name
                                         : name + " takes one ID");
+      } else if (command_.kind == WallToolCommand::kIbol && word_ == "--area") {
+        if (!Value()) return false;
+        command_.area = value_;
+      } else if (command_.kind == WallToolCommand::kIbol && word_ == "--address") {
+        if (!Value()) return false;
+        address = value_;
+      } else if (command_.kind == WallToolCommand::kIbol && word_ == "--origin") {
+        if (!Value()) return false;
+        command_.origin = value_;
+      } else if (command_.kind == WallToolCommand::kIbol && word_ == "--board") {
+        if (!Value()) return false;
+        command_.board = value_;
       } else {
-        return Fail("unknown option \"" + word_ + "\" for " + name);
+        return Fail("unknown option " + Quoted(word_) + " for " + name);
       }
     }
     if (TakesId() && command_.id.empty()) return Fail(name + " needs the ID of a record");
+    if (command_.kind == WallToolCommand::kIbol) return CheckIbol(address);
     if (command_.kind != WallToolCommand::kSet) return true;
     if (!has_text) return Fail("set needs --text");
     if (command_.text.empty() || command_.text.size() > kMaxTextLength)
@@ -122,6 +152,23 @@ class Parser {
   }
 
  private:
+  bool CheckIbol(const std::string& address) {
+    if (command_.area.empty()) return Fail("ibol needs --area, the echo area's directory");
+    std::optional<FtnAddress> parsed = ParseFtnAddress(address);
+    if (!parsed) return Fail("ibol needs --address ZONE:NET/NODE[.POINT], such as 21:1/100");
+    command_.address = *parsed;
+    // The origin line, " * Origin: TEXT (ADDRESS)", within what readers show.
+    size_t room = OriginLine("", command_.address).size();
+    room = room < kMaxOriginLine ? kMaxOriginLine - room : 0;
+    if (command_.origin.empty() || command_.origin.size() > room || !Printable(command_.origin))
+      return Fail("--origin must be 1 to " + std::to_string(room) +
+                  " characters of printable ASCII");
+    if (command_.board.empty() || command_.board.size() > kNameWidth ||
+        !Printable(command_.board))
+      return Fail("--board must be 1 to 35 characters of printable ASCII");
+    return true;
+  }
+
   bool Next() {
     if (at_ >= args_.size()) return false;
     word_ = args_[at_++];
@@ -148,6 +195,20 @@ class Parser {
 };
 
 }  // namespace
+
+std::string Escaped(std::string_view text) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string shown;
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= ' ' && byte <= '~' && c != '\\') {
+      shown += c;
+    } else {
+      ((shown += "\\x") += kDigits[byte >> 4]) += kDigits[byte & 15];
+    }
+  }
+  return shown;
+}
 
 bool ParseWallToolArgs(const std::vector<std::string>& args, WallToolCommand* command,
                        std::string* error) {

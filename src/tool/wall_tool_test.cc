@@ -3,14 +3,17 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "testing/sanitizers.h"
 #include "testing/test_door_process.h"
 #include "testing/test_temp_dir.h"
 
@@ -71,6 +74,12 @@ TEST(WallToolTest, BadArgumentsExitTwoWithOneLineAndNothingChanged) {
       {"-d"},
       {"-d", "no such directory", "clear"},
       {"clear", "-d", "."},
+      {"ibol"},
+      {"ibol", "--area", "no such directory", "--address", "21:1/100", "--origin", "o",
+       "--board", "b"},
+      {"ibol", "--area", "ZORPY1.DAT", "--address", "21:1/100", "--origin", "o", "--board",
+       "b"},
+      {"ibol", "--area", ".", "--address", "21:1/100@fsxnet", "--origin", "o", "--board", "b"},
       {"history", "--last", "0"},
       {"history", "--json", "x"},
       {"delete"},
@@ -240,6 +249,55 @@ TEST(WallToolTest, ShowHasColoursOnATerminalOnlyAndNeverWithPlain) {
     EXPECT_EQ(printed.find("\x1b[0;93;40min colour") != std::string::npos, c.colours) << printed;
     EXPECT_EQ(printed.find('\x1b') != std::string::npos, c.colours) << printed;
   }
+}
+
+TEST(WallToolTest, LogPrintsTheLastLinesOfASparseTwoGigabyteLogInBoundedMemory) {
+  if (kAddressSanitizer) GTEST_SKIP() << "no address-space limit under AddressSanitizer";
+  TempDir dir;
+  {
+    std::ofstream log(dir.path() + "/ZORPY1.LOG", std::ios::binary);
+    log << "the header\r\n";
+  }
+  fs::resize_file(dir.path() + "/ZORPY1.LOG", 2LL << 30);  // a hole of 2 GB
+  {
+    std::ofstream log(dir.path() + "/ZORPY1.LOG", std::ios::binary | std::ios::app);
+    log << "\r\n21:15 - Jane Doe Read the Current Oneliner..\r\n"
+           "21:16 - Jane Doe has Quit and Returned to the BBS\r\nthe rule\r\n";
+  }
+  DoorOptions options = KeepErrors();
+  options.limits = {{RLIMIT_AS, 512LL << 20}};
+  std::string printed;
+  EXPECT_EQ(RunTool(dir.path(), {"log", "-n", "3"}, &printed, options), 0) << printed;
+  EXPECT_EQ(printed,
+            "21:15 - Jane Doe Read the Current Oneliner..\n"
+            "21:16 - Jane Doe has Quit and Returned to the BBS\nthe rule\n");
+}
+
+bool StraceWorks() { return system("strace -o /dev/null true >/dev/null 2>&1") == 0; }
+
+// A set killed after it has renamed ZORPY1.ANS and before ZORPY1.DAT: show
+// finishes the save before it reads, and prints the new one-liner with its
+// own author, never the new screen with the old author.
+TEST(WallToolTest, ShowAfterASaveKilledBetweenItsRenamesPrintsOneSavesFiles) {
+  if (!StraceWorks()) GTEST_SKIP() << "strace cannot trace here";
+  TempDir dir;
+  ASSERT_EQ(RunTool(dir.path(), {"set", "--text", "Alice's line", "--author", "Alice"}), 0);
+  DoorProcess killed("/usr/bin/strace", dir.path(),
+                     {"-f", "-o", "/dev/null", "-e",
+                      "inject=rename,renameat,renameat2:signal=KILL:when=2", ZORPY_WALL_BINARY,
+                      "set", "--text", "Bob's line", "--author", "Bob"},
+                     KeepErrors());
+  EXPECT_NE(killed.WaitForExit(kTimeoutMs), 0) << killed.Ending();
+  ASSERT_NE(dir.Read("ZORPY1.ANS").find("Bob's line"), std::string::npos);
+  ASSERT_NE(dir.Read("ZORPY1.DAT").find("Alice Wrote"), std::string::npos) << "not renamed yet";
+
+  std::string printed;
+  ASSERT_EQ(RunTool(dir.path(), {"show", "--plain"}, &printed), 0) << printed;
+  EXPECT_NE(printed.find("Bob's line\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Author: Bob\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("Alice"), std::string::npos) << printed;
+  EXPECT_EQ(dir.Read("ZORPY1.LCK"), "");
+  EXPECT_NE(dir.Read("ZORPY1.ASC").find("Bob's line"), std::string::npos);
 }
 
 }  // namespace

@@ -48,14 +48,14 @@ bool LastIsOnTheWall(Layer& io, const std::vector<HistoryRecord>& records) {
 // file from its end.
 HistoryLookup Find(Layer& io, std::string_view id) {
   HistoryLookup lookup;
-  File file;
+  std::unique_ptr<File> file;
   int error = io.env.files->Open(kHistoryName, OpenMode::kRead, &file);
   if (error == ENOENT) return lookup;
   if (error != 0) FailFileOperation(io, kHistoryName, FileOp::kOpen, error);
   std::set<std::string> ids;
   HistoryFaults faults;
   error = ReadHistoryBackward(
-      file, INT64_MAX,
+      *file, INT64_MAX,
       [&](HistoryRecord&& record) {
         if (!record.id.starts_with(id)) return true;
         if (ids.insert(record.id).second && ids.size() == 1) lookup.record = std::move(record);
@@ -73,25 +73,25 @@ HistoryLookup Find(Layer& io, std::string_view id) {
 
 void AddSaveToHistory(Layer& io, const OneLinerEntry& entry, bool start_history,
                       WallChange* change) {
-  File file;
+  std::unique_ptr<File> file;
   int error = io.env.files->Open(kHistoryName, OpenMode::kRead, &file);
   if (error == ENOENT && !start_history) return;
   if (error != 0 && error != ENOENT) FailFileOperation(io, kHistoryName, FileOp::kOpen, error);
   int64_t size = 0;
   uint32_t last_serial = 0;
-  if (file.is_open()) {
+  if (file != nullptr) {
     HistoryFaults faults;
-    error = file.Size(&size);
+    error = file->Size(&size);
     if (error == 0)
       error = ReadHistoryBackward(
-          file, kSerialScanBytes,
+      *file, kSerialScanBytes,
           [&](HistoryRecord&& record) {
             last_serial = std::max(last_serial, record.serial);
             return true;
           },
           &faults);
     if (error != 0) FailFileOperation(io, kHistoryName, FileOp::kRead, error);
-    file.Close();
+    file->Close();
   }
   int64_t now = io.env.clock->UtcSeconds();
   HistoryRecord record = RecordOfSave(entry, io.info.BbsName, now, NextSerial(now, last_serial));

@@ -223,12 +223,12 @@ TEST_F(HistoryChangesTest, ASaveKilledAroundItsAppendIsFinishedWithTheRecordOnce
     ASSERT_EQ(ReadKeptHistory(run.host.files, &records), 0);
     EXPECT_EQ(records.size(), c.records_left);
     EXPECT_NE(run.host.dir.Read("ZORPY1.LCK"), "") << "the steps are still written down";
-    FinishCutShortSaves(run.host.files);
+    FinishCutShortSaves(run.host.files, nullptr);
     ASSERT_EQ(ReadKeptHistory(run.host.files, &records), 0);
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1].text, "The new one");
     EXPECT_EQ(run.host.dir.Read("ZORPY1.LCK"), "");
-    FinishCutShortSaves(run.host.files);
+    FinishCutShortSaves(run.host.files, nullptr);
     ASSERT_EQ(ReadKeptHistory(run.host.files, &records), 0);
     EXPECT_EQ(records.size(), 2u) << "once";
   }

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <memory>
 
 #include "wall/colour_picker.h"
 
@@ -329,11 +330,11 @@ int ReadLastHistory(Files& files, size_t count, int64_t scan_bytes,
   records->clear();
   HistoryFaults ignored;
   if (!faults) faults = &ignored;
-  File file;
+  std::unique_ptr<File> file;
   if (int error = files.Open(kHistoryName, OpenMode::kRead, &file)) return error;
   if (count == 0) return 0;
   return ReadHistoryBackward(
-      file, scan_bytes,
+      *file, scan_bytes,
       [&](HistoryRecord&& record) {
         records->push_back(std::move(record));
         return records->size() < count;
@@ -345,13 +346,13 @@ int ReadKeptHistory(Files& files, std::vector<HistoryRecord>* records, HistoryFa
   records->clear();
   HistoryFaults ignored;
   if (!faults) faults = &ignored;
-  File file;
+  std::unique_ptr<File> file;
   int error = files.Open(kHistoryName, OpenMode::kRead, &file);
   if (error == ENOENT) return 0;
   if (error != 0) return error;
   int64_t kept = static_cast<int64_t>(HistoryHeader().size());
   error = ReadHistoryBackward(
-      file, kHistoryScanBytes,
+      *file, kHistoryScanBytes,
       [&](HistoryRecord&& record) {
         kept += static_cast<int64_t>(HistoryLine(record).size());
         if (kept > kHistoryKeptBytes) return false;
@@ -363,7 +364,7 @@ int ReadKeptHistory(Files& files, std::vector<HistoryRecord>* records, HistoryFa
   return error;
 }
 
-int AppendHistoryLineOnce(Files& files, std::string_view path, std::string_view line,
+int AppendHistoryLineOnce(Directory& directory, std::string_view name, std::string_view line,
                           HistoryAppend* append) {
   HistoryAppend ignored;
   if (!append) append = &ignored;
@@ -372,22 +373,22 @@ int AppendHistoryLineOnce(Files& files, std::string_view path, std::string_view 
   if (bare.ends_with("\r\n")) bare.remove_suffix(2);
   std::optional<HistoryRecord> record = ParseHistoryLine(bare);
   if (!record || bare.size() + 2 != line.size()) return 0;
-  File file;
+  std::unique_ptr<File> file;
   int64_t size = 0;
   bool ended = true;
-  int error = files.Open(path, OpenMode::kRead, &file);
+  int error = directory.Open(name, OpenMode::kRead, &file);
   if (error == 0) {
-    if ((error = file.Size(&size))) return error;
+    if ((error = file->Size(&size))) return error;
     if (size > 0) {
       char last = 0;
       size_t got = 0;
-      if ((error = file.Seek(size - 1)) || (error = file.Read(&last, 1, &got))) return error;
+      if ((error = file->Seek(size - 1)) || (error = file->Read(&last, 1, &got))) return error;
       ended = got == 1 && last == '\n';
     }
     bool held = false;
     HistoryFaults faults;
     error = ReadHistoryBackward(
-        file, static_cast<int64_t>(kBlock),
+        *file, static_cast<int64_t>(kBlock),
         [&](HistoryRecord&& newest) {
           held = newest.id == record->id;
           return false;
@@ -395,7 +396,7 @@ int AppendHistoryLineOnce(Files& files, std::string_view path, std::string_view 
         &faults);
     if (error != 0) return error;
     if (held) return 0;
-    file.Close();
+    file->Close();
   } else if (error != ENOENT) {
     return error;
   }
@@ -403,42 +404,43 @@ int AppendHistoryLineOnce(Files& files, std::string_view path, std::string_view 
   bytes += line;
   append->existed = error == 0;
   append->size = size;
-  if ((error = files.Open(path, OpenMode::kCreateAppend, &file))) return error;
+  if ((error = directory.Open(name, OpenMode::kCreateAppend, &file))) return error;
   append->writing = true;
-  error = file.Write(bytes);
-  if (error == 0) error = file.Sync();
-  int closed = file.Close();
+  error = file->Write(bytes);
+  if (error == 0) error = file->Sync();
+  int closed = file->Close();
   return error != 0 ? error : closed;
 }
 
-int UndoHistoryAppend(Files& files, std::string_view path, const HistoryAppend& append) {
+int UndoHistoryAppend(Directory& directory, std::string_view name, const HistoryAppend& append) {
   if (!append.writing) return 0;
-  if (!append.existed) return files.Remove(path);
-  File previous;
-  if (int error = files.Open(path, OpenMode::kRead, &previous)) return error;
+  if (!append.existed) return directory.Remove(name);
+  std::unique_ptr<File> previous;
+  if (int error = directory.Open(name, OpenMode::kRead, &previous)) return error;
   std::string temp;
-  File copy;
-  if (int error = files.CreateTemp(path, &temp, &copy)) return error;
+  std::unique_ptr<File> copy;
+  if (int error = directory.CreateTemp(name, &temp, &copy)) return error;
   int error = 0;
   char buffer[16 * 1024];
   for (int64_t left = append.size; left > 0 && error == 0;) {
     size_t got = 0;
-    error = previous.Read(buffer, static_cast<size_t>(std::min<int64_t>(left, sizeof buffer)), &got);
+    error = previous->Read(buffer, static_cast<size_t>(std::min<int64_t>(left, sizeof buffer)),
+                           &got);
     if (error == 0 && got == 0) error = EIO;
-    if (error == 0) error = copy.Write(std::string_view(buffer, got));
+    if (error == 0) error = copy->Write(std::string_view(buffer, got));
     left -= static_cast<int64_t>(got);
   }
-  if (error == 0) error = copy.Sync();
-  int closed = copy.Close();
+  if (error == 0) error = copy->Sync();
+  int closed = copy->Close();
   if (error == 0) error = closed;
-  if (error == 0) error = files.Rename(temp, path);
-  if (error != 0) files.Remove(temp);
+  if (error == 0) error = directory.Rename(temp, name);
+  if (error != 0) directory.Remove(temp);
   return error;
 }
 
 int IsOnTheWall(Files& files, const HistoryRecord& record, bool* on_wall) {
   *on_wall = false;
-  File file;
+  std::unique_ptr<File> file;
   int error = files.Open(kDatName, OpenMode::kRead, &file);
   if (error == ENOENT) return 0;
   if (error != 0) return error;
@@ -447,7 +449,7 @@ int IsOnTheWall(Files& files, const HistoryRecord& record, bool* on_wall) {
   std::string dat(expected.size() + 1, '\0');
   size_t done = 0;
   for (size_t got = 0; done < dat.size(); done += got) {
-    if ((error = file.Read(dat.data() + done, dat.size() - done, &got))) return error;
+    if ((error = file->Read(dat.data() + done, dat.size() - done, &got))) return error;
     if (got == 0) break;
   }
   dat.resize(done);

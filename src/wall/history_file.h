@@ -38,10 +38,10 @@
 
 #include "host/files.h"
 #include "wall/one_liner_entry.h"
+#include "wall/wall_files.h"
 
 namespace zorpy {
 
-inline constexpr std::string_view kHistoryName = "ZORPY1.HIS";
 
 // The longest line a record can be (its line end included); anything longer
 // is bad however it is made.
@@ -142,20 +142,21 @@ struct HistoryAppend {
   int64_t size = 0;      // its size then
 };
 
-// Appends `line` (a record's line, CR LF ended) to the history at `path`,
-// unless the history's last record is that record already: so a record
-// is added once however often this runs. A new or empty history gets the
-// comment line first; one whose last line is torn gets that line ended
-// first. Synced. Returns 0 or the errno of the failure; a `line` that is no
-// record is not appended (and 0 returned). `append`, when given, says what
-// UndoHistoryAppend needs.
-int AppendHistoryLineOnce(Files& files, std::string_view path, std::string_view line,
+// Appends `line` (a record's line, CR LF ended) to the history `name` in
+// `directory` (the wall's, no link followed), unless the history's last
+// record is that record already: so a record is added once however often
+// this runs. A new or empty history gets the comment line first; one whose
+// last line is torn gets that line ended first. Synced. Returns 0 or the
+// errno of the failure; a `line` that is no record is not appended (and 0
+// returned). `append`, when given, says what UndoHistoryAppend needs.
+int AppendHistoryLineOnce(Directory& directory, std::string_view name, std::string_view line,
                           HistoryAppend* append = nullptr);
 
-// Puts the history at `path` back as it was before a failed append: its
-// first `append.size` bytes (written anew and renamed into place), or no
-// file when there was none. As far as it can; returns 0 or the errno.
-int UndoHistoryAppend(Files& files, std::string_view path, const HistoryAppend& append);
+// Puts the history `name` in `directory` back as it was before a failed
+// append: its first `append.size` bytes (written anew and renamed into
+// place), or no file when there was none. As far as it can; returns 0 or
+// the errno.
+int UndoHistoryAppend(Directory& directory, std::string_view name, const HistoryAppend& append);
 
 // Whether `record` is the one-liner the wall shows: ZORPY1.DAT holds what a
 // save of it writes. No ZORPY1.DAT is no. Returns 0 or the errno of a

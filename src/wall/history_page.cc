@@ -105,7 +105,7 @@ int ParseHistoryCount(std::string_view text) {
 void ShowHistoryPage(WallVisit visit, int count, bool wall_shown) {
   Layer& io = visit.io;
   if (count <= 0) return;
-  File file;
+  std::unique_ptr<File> file;
   if (io.env.files->Open(kHistoryName, OpenMode::kRead, &file) != 0) return;
   // One more than asked for, as the newest may be the one on the wall. The
   // file is read from its end, and no further than a history can grow.
@@ -113,14 +113,14 @@ void ShowHistoryPage(WallVisit visit, int count, bool wall_shown) {
   HistoryFaults faults;
   size_t wanted = static_cast<size_t>(count) + 1;
   int error = ReadHistoryBackward(
-      file, kHistoryMostBytes,
+      *file, kHistoryMostBytes,
       [&](HistoryRecord&& record) {
         records.push_back(std::move(record));
         return records.size() < wanted;
       },
       &faults);
   if (error != 0) FailFileOperation(io, kHistoryName, FileOp::kRead, error);
-  file.Close();
+  file->Close();
   // A ZORPY1.DAT that cannot be read leaves the newest on the page: at
   // worst the caller sees the current one-liner twice.
   bool on_wall = false;

@@ -1,7 +1,7 @@
-// A one-liner as the wall keeps it: the entry a save writes, the names of
-// its three files and the bytes of each. The wall's changes of them, under
-// its lock, are wall/one_liner_files.h's; the history's records are made of
-// the same entries (wall/history_file.h).
+// A one-liner as the wall keeps it: the entry a save writes and the bytes of
+// each of its three files (named in wall/wall_files.h). The wall's changes
+// of them, under its lock, are wall/one_liner_files.h's; the history's
+// records are made of the same entries (wall/history_file.h).
 #ifndef ZORPY_WALL_ONE_LINER_ENTRY_H_
 #define ZORPY_WALL_ONE_LINER_ENTRY_H_
 
@@ -11,9 +11,6 @@
 
 namespace zorpy {
 
-inline constexpr std::string_view kAnsName = "ZORPY1.ANS";
-inline constexpr std::string_view kDatName = "ZORPY1.DAT";
-inline constexpr std::string_view kAscName = "ZORPY1.ASC";
 inline constexpr std::string_view kAnonymousAuthor =
     "An \"Anonymous\" ZoRpY Person";
 

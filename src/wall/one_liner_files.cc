@@ -1,127 +1,104 @@
+#include "io/wait.h"
 #include "wall/one_liner_files.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "io/file_failure.h"
 #include "io/guards.h"
 #include "io/text.h"
-#include "io/wait.h"
 #include "wall/history_file.h"
+#include "wall/pending_list.h"
 
 namespace zorpy {
 
 namespace {
 
-std::string_view DirectoryOf(std::string_view path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string_view::npos ? "" : path.substr(0, slash + 1);
-}
-
-// The lock file, empty but while a change renames its files: then it holds
-// each temporary file's path and its target's, every path ended by a NUL,
-// and last this marker, which says the list is whole. A clear writes
-// kRemoved in place of each temporary path: its target is to be removed. A
-// history record to append stands in place of the temporary path as
-// kAppended and the record's line (which holds no NUL): it goes at the
-// target's end unless it is there already.
-constexpr std::string_view kPendingEnd = "end";
-constexpr std::string_view kRemoved = "-";
-constexpr char kAppended = '>';
 constexpr int kLockWaitMs = 10000;
 constexpr int kLockRetryMs = 50;
-constexpr size_t kMostPending = 64 * 1024;
-
-std::string LockPathBeside(std::string_view dat_path) {
-  return std::string(DirectoryOf(dat_path)) + std::string(kLockName);
-}
-
-// Each door reaches the wall by paths of its own node directory, so the
-// list names a file in the lock file's directory from there ("+" and its
-// name); any other path stands as the saving door had it ("=" and the path).
-std::string FromLockDirectory(const std::string& lock_path, const std::string& path) {
-  std::string_view directory = DirectoryOf(lock_path);
-  return path.starts_with(directory) ? "+" + path.substr(directory.size()) : "=" + path;
-}
-
-std::string ToLockDirectory(const std::string& lock_path, const std::string& name) {
-  if (name.empty()) return name;
-  return name[0] == '+' ? std::string(DirectoryOf(lock_path)) + name.substr(1) : name.substr(1);
-}
 
 // Replaces what the lock file holds, through to the disk.
-int WritePending(Files& files, const std::string& lock_path, std::string_view bytes) {
-  File file;
-  if (int error = files.Open(lock_path, OpenMode::kCreate, &file)) return error;
-  int error = bytes.empty() ? 0 : file.Write(bytes);
-  if (error == 0) error = file.Sync();
-  int closed = file.Close();
+int WriteLockFile(Directory& wall, std::string_view bytes) {
+  std::unique_ptr<File> file;
+  if (int error = wall.Open(kLockName, OpenMode::kCreate, &file)) return error;
+  int error = bytes.empty() ? 0 : file->Write(bytes);
+  if (error == 0) error = file->Sync();
+  int closed = file->Close();
   return error != 0 ? error : closed;
 }
 
-// The save's lock, without waiting on a holder that is stopped or hung:
-// tried again every little while, for a bounded time, with the guards run
-// between tries so that a hang-up or the time limit still ends the visit.
-// A lock file deleted or replaced meanwhile is no lock: it is taken again.
-int TakeSaveLock(Layer& io, const std::string& lock_path, File* lock) {
+// Under the lock: a change cut short between its steps is finished (every
+// temporary file still there is renamed onto its target, a record still to
+// append is appended); one cut short while it was writing its list down had
+// done nothing, and its temporary files go with the others. A list that is
+// void is reported and nothing is done. Then the list is cleared.
+void FinishCutShortSave(Directory& wall, SystemLog* system_log) {
+  std::unique_ptr<File> list;
+  if (wall.Open(kLockName, OpenMode::kRead, &list) != 0) return;
+  std::string pending;
+  char buffer[1024];
+  for (size_t got = 0; pending.size() <= kMostPendingBytes;) {
+    if (list->Read(buffer, sizeof buffer, &got) != 0 || got == 0) break;
+    pending.append(buffer, got);
+  }
+  list->Close();
+  if (pending.empty()) return;
+  std::vector<PendingStep> steps;
+  std::string why;
+  if (ReadPendingList(pending, &steps, &why) && PendingListHolds(wall, steps, &why)) {
+    CarryOutPendingList(wall, steps);
+  } else if (system_log) {
+    system_log->Failure(std::string(kLockName) + " held a pending list that was void (" + why +
+                        "): nothing was done, and it is cleared");
+  }
+  WriteLockFile(wall, "");
+}
+
+}  // namespace
+
+SaveLock::SaveLock(Layer& io, std::string_view dat_path)
+    : io_(io), path_(DirectoryPart(dat_path)) {
   Files& files = *io.env.files;
+  if (int error = files.OpenDirectory(path_, &directory_))
+    FailFileOperation(io, kLockName, FileOp::kOpen, error);
+  // Taken without waiting on a holder that is stopped or hung: tried again
+  // every little while, for a bounded time, with the guards run between
+  // tries so that a hang-up or the time limit still ends the visit. A lock
+  // file deleted or replaced meanwhile is no lock: it is taken again.
   int64_t until = io.env.clock->MonotonicMs() + kLockWaitMs;
   for (;;) {
-    if (int error = files.Open(lock_path, OpenMode::kCreateAppend, lock)) return error;
-    int error = lock->TryLock();
+    if (int error = directory_->Open(kLockName, OpenMode::kCreateAppend, &file_))
+      FailFileOperation(io, kLockName, FileOp::kOpen, error);
+    int error = file_->TryLock();
     if (error == 0) {
-      bool same = false;
-      error = lock->SameFile(lock_path, &same);
-      if (error == 0 && same) return 0;
+      FileInfo held, named;
+      error = file_->Info(&held);
+      if (error == 0) error = directory_->Info(kLockName, &named);
+      if (error == 0 && SameFile(held, named)) break;
     }
-    lock->Close();
-    if (error != 0 && error != EWOULDBLOCK && error != EAGAIN) return error;
-    if (io.env.clock->MonotonicMs() >= until) return EWOULDBLOCK;
+    file_.reset();
+    if (error != 0 && error != EWOULDBLOCK && error != EAGAIN)
+      FailFileOperation(io, kLockName, FileOp::kOpen, error);
+    if (io.env.clock->MonotonicMs() >= until)
+      FailFileOperation(io, kLockName, FileOp::kOpen, EWOULDBLOCK);
     Pause(io, kLockRetryMs);
     RunGuards(io);
   }
+  FinishCutShortSave(*directory_, io.env.system_log);
 }
 
-// Under the lock: a change cut short between its renames is finished (every
-// temporary file still there is renamed onto its target, a record still to
-// append is appended); one cut short while it was writing its list down had
-// done nothing, and its temporary files go with the others. Then the list is
-// cleared.
-void FinishCutShortSave(Files& files, const std::string& lock_path) {
-  File list;
-  if (files.Open(lock_path, OpenMode::kRead, &list) != 0) return;
-  std::string pending;
-  char buffer[4096];
-  for (size_t got = 0; pending.size() < kMostPending;) {
-    if (list.Read(buffer, sizeof buffer, &got) != 0 || got == 0) break;
-    pending.append(buffer, got);
-  }
-  list.Close();
-  if (pending.empty()) return;
-  std::vector<std::string> paths;
-  for (size_t at = 0, end; (end = pending.find('\0', at)) != std::string::npos; at = end + 1)
-    paths.push_back(pending.substr(at, end - at));
-  bool whole = pending.ends_with(std::string(1, '\0') + std::string(kPendingEnd)) &&
-               paths.size() % 2 == 0;
-  if (whole) {
-    for (size_t i = 0; i + 1 < paths.size(); i += 2) {
-      std::string target = ToLockDirectory(lock_path, paths[i + 1]);
-      const std::string& first = paths[i];
-      if (first.starts_with(kAppended)) {
-        AppendHistoryLineOnce(files, target, std::string_view(first).substr(1));
-        continue;
-      }
-      int error = first == kRemoved ? files.Remove(target)
-                                    : files.Rename(ToLockDirectory(lock_path, first), target);
-      if (error == 0) files.SyncDirectory(target);
-    }
-  }
-  WritePending(files, lock_path, "");
-}
+// The lock file holds nothing then: closing it only lets the lock go, which
+// a close does even when it reports an error, so that is not a failure.
+SaveLock::~SaveLock() = default;
+
+int SaveLock::WriteList(std::string_view list) { return WriteLockFile(*directory_, list); }
+
+namespace {
 
 // One change of the wall in progress: the temporary files beside their
 // targets (the three one-liner files and the history) and the lock. Unless
@@ -144,19 +121,37 @@ class PendingChange {
   PendingChange(const PendingChange&) = delete;
   PendingChange& operator=(const PendingChange&) = delete;
 
-  // Finds where each file really is and takes the lock beside ZORPY1.DAT;
-  // then finishes what a change cut short left behind and clears away its
-  // temporary files.
+  // Finds where each file really is and takes the lock beside ZORPY1.DAT
+  // (which finishes what a change cut short left behind); then clears away
+  // the temporary files such changes left.
   void Begin() {
     for (Target& target : targets_) {
       if (int error = files_.Resolve(target.name, &target.path))
         FailFileOperation(io_, target.name, FileOp::kOpen, error);
     }
-    lock_path_ = LockPathBeside(targets_[kDat].path);
-    if (int error = TakeSaveLock(io_, lock_path_, &lock_))
+    lock_ = std::make_unique<SaveLock>(io_, targets_[kDat].path);
+    FileInfo wall;
+    if (int error = lock_->directory().Info(".", &wall))
       FailFileOperation(io_, kLockName, FileOp::kOpen, error);
-    FinishCutShortSave(files_, lock_path_);
-    for (Target& target : targets_) files_.RemoveTemps(target.path);
+    for (Target& target : targets_) {
+      target.entry = NamePart(target.path);
+      std::string_view at = DirectoryPart(target.path);
+      if (at != lock_->path()) {
+        // Reached by another path, it may still be the wall's directory.
+        std::unique_ptr<Directory> other;
+        FileInfo info;
+        if (int error = files_.OpenDirectory(at, &other))
+          FailFileOperation(io_, target.name, FileOp::kOpen, error);
+        if (other->Info(".", &info) != 0 || !SameFile(info, wall)) {
+          elsewhere_.push_back(std::move(other));
+          target.directory = elsewhere_.back().get();
+          continue;
+        }
+      }
+      target.directory = &lock_->directory();
+      target.listed = IsWallFileName(target.entry);
+    }
+    for (Target& target : targets_) target.directory->RemoveTemps(target.entry);
   }
 
   // The change's temporary files: for the three one-liner files when they
@@ -172,14 +167,14 @@ class PendingChange {
     if (change.history == WallChange::kReplaceHistory) targets_[kHis].op = kReplaceTarget;
     for (Target& target : targets_) {
       if (target.op != kReplaceTarget) continue;
-      if (int error = files_.CreateTemp(target.path, &target.temp, &target.file))
+      if (int error = target.directory->CreateTemp(target.entry, &target.temp, &target.file))
         FailFileOperation(io_, target.name, FileOp::kOpen, error);
     }
   }
 
   void Write(Which which, std::string_view bytes) {
     Target& target = targets_[which];
-    if (int error = target.file.Write(bytes))
+    if (int error = target.file->Write(bytes))
       FailFileOperation(io_, target.name, FileOp::kWrite, error);
   }
 
@@ -187,12 +182,13 @@ class PendingChange {
   // write that could not be completed.
   void CloseAll() {
     for (Target& target : targets_) {
-      if (!target.file.is_open()) continue;
-      if (int error = target.file.Sync())
+      if (!target.file) continue;
+      if (int error = target.file->Sync())
         FailFileOperation(io_, target.name, FileOp::kWrite, error);
       // Closed even when Close reports an error, so nothing is left open.
-      if (int error = target.file.Close())
-        FailFileOperation(io_, target.name, FileOp::kClose, error);
+      int error = target.file->Close();
+      target.file.reset();
+      if (error != 0) FailFileOperation(io_, target.name, FileOp::kClose, error);
     }
   }
 
@@ -204,67 +200,84 @@ class PendingChange {
   // is held open first, so that a failure of a later step can still put it
   // back.
   //
-  // The steps are first written down in the lock file, so that a change
-  // killed between them is finished by the next door to take the lock.
+  // The steps are first written down in the lock file, with what each file
+  // is now, so that a change killed between them is finished by the next
+  // door to take the lock.
   void Commit() {
-    std::string pending;
+    std::vector<PendingStep> steps;
     for (Which which : Order()) {
       Target& target = targets_[which];
-      std::string to = FromLockDirectory(lock_path_, target.path) + '\0';
+      if (target.op == kKeepTarget) continue;
       if (target.op == kReplaceTarget) {
-        int error = files_.Open(target.path, OpenMode::kRead, &target.previous);
+        int error = target.directory->Open(target.entry, OpenMode::kRead, &target.previous);
         target.had_none = error == ENOENT;
-        pending += FromLockDirectory(lock_path_, target.temp) + '\0' + to;
+      }
+      if (!target.listed) continue;
+      PendingStep& step = steps.emplace_back();
+      step.target = target.entry;
+      step.target_state = StateNow(target, target.entry);
+      if (target.op == kReplaceTarget) {
+        step.kind = PendingStep::Kind::kRename;
+        step.temp = target.temp;
+        step.temp_state = StateNow(target, target.temp);
       } else if (target.op == kRemoveTarget) {
-        pending += std::string(kRemoved) + '\0' + to;
-      } else if (target.op == kAppendTarget) {
-        pending += kAppended + history_line_ + '\0' + to;
+        step.kind = PendingStep::Kind::kRemove;
+      } else {
+        step.kind = PendingStep::Kind::kAppend;
+        step.record = history_line_;
       }
     }
-    if (pending.empty()) return;
-    if (int error = WritePending(files_, lock_path_, pending + std::string(kPendingEnd)))
-      FailFileOperation(io_, kLockName, FileOp::kWrite, error);
-    pending_written_ = true;
+    WriteDown(steps);
     for (Which which : Order()) {
       Target& target = targets_[which];
       if (target.op == kReplaceTarget) {
-        if (int error = files_.Rename(target.temp, target.path))
+        if (int error = target.directory->Rename(target.temp, target.entry))
           FailFileOperation(io_, target.name, FileOp::kClose, error);
         target.temp.clear();
         target.replaced = true;
       } else if (target.op == kRemoveTarget) {
-        int error = files_.Remove(target.path);
+        int error = target.directory->Remove(target.entry);
         if (error != 0 && error != ENOENT)
           FailFileOperation(io_, target.name, FileOp::kOpen, error);
       }
     }
     Target& history = targets_[kHis];
     if (history.op == kAppendTarget) {
-      if (int error = AppendHistoryLineOnce(files_, history.path, history_line_, &appended_))
+      if (int error = AppendHistoryLineOnce(*history.directory, history.entry, history_line_,
+                                            &appended_))
         FailFileOperation(io_, history.name, FileOp::kWrite, error);
       appended_ = HistoryAppend();  // done: nothing to take back
     }
     // Through to the disk, so that a power loss cannot undo half of it.
-    for (const Target& target : targets_) {
-      if (target.op == kReplaceTarget || target.op == kRemoveTarget)
-        files_.SyncDirectory(target.path);
-    }
+    for (Directory* directory : Directories()) directory->Sync();
   }
 
   // The line an appended record adds.
   void AppendLine(std::string line) { history_line_ = std::move(line); }
 
-  // The lock file holds nothing: closing it only lets the lock go, which a
-  // close does even when it reports an error, so that is not a failure.
   void Finish() {
     finished_ = true;
-    if (pending_written_) WritePending(files_, lock_path_, "");
-    for (Target& target : targets_) target.previous.Close();
-    lock_.Close();
+    if (list_written_) lock_->WriteList("");
+    for (Target& target : targets_) target.previous.reset();
+    lock_.reset();
   }
 
  private:
   enum Op { kKeepTarget, kReplaceTarget, kRemoveTarget, kAppendTarget };
+
+  struct Target {
+    std::string_view name;           // the wall's name of it
+    std::string path;                // where the file really is
+    std::string entry;               // its name in its directory
+    Directory* directory = nullptr;  // the directory that holds it
+    bool listed = false;             // in the wall's directory, under a wall's name
+    Op op = kKeepTarget;
+    std::string temp;                // the temporary file beside it, until renamed
+    std::unique_ptr<File> file;      // the temporary file while it is open
+    std::unique_ptr<File> previous;  // the file it replaces, while held open
+    bool had_none = false;           // there was no file to replace
+    bool replaced = false;
+  };
 
   // The order of the steps: ZORPY1.DAT last of the three when they are
   // removed, between the display files when they are replaced.
@@ -272,85 +285,106 @@ class PendingChange {
     if (targets_[kDat].op == kRemoveTarget) return {kAns, kAsc, kDat, kHis};
     return {kAns, kDat, kAsc, kHis};
   }
-  struct Target {
-    std::string_view name;
-    std::string path;       // where the file really is
-    Op op = kKeepTarget;
-    std::string temp;       // the temporary file beside it, until renamed
-    File file;              // the temporary file while it is open
-    File previous;          // the file it replaces, while held open
-    bool had_none = false;  // there was no file to replace
-    bool replaced = false;
-  };
+
+  FileState StateNow(const Target& target, std::string_view entry) {
+    FileInfo info;
+    if (int error = target.directory->Info(entry, &info))
+      FailFileOperation(io_, target.name, FileOp::kOpen, error);
+    return StateOf(info);
+  }
+
+  void WriteDown(const std::vector<PendingStep>& steps) {
+    if (steps.empty()) return;
+    list_written_ = true;
+    if (int error = lock_->WriteList(PendingListText(steps)))
+      FailFileOperation(io_, kLockName, FileOp::kWrite, error);
+  }
+
+  // Each directory that holds a target the change writes, once.
+  std::vector<Directory*> Directories() {
+    std::vector<Directory*> directories;
+    for (const Target& target : targets_) {
+      if (target.op == kKeepTarget || target.op == kAppendTarget) continue;
+      if (std::find(directories.begin(), directories.end(), target.directory) ==
+          directories.end())
+        directories.push_back(target.directory);
+    }
+    return directories;
+  }
 
   // Puts the previous file back in the target's place, as far as it can: a
   // target that had none is removed again; one that could not be held open
   // stays replaced.
   void Restore(Target& target) {
-    if (!target.previous.is_open()) {
-      if (target.had_none) files_.Remove(target.path);
+    Directory& directory = *target.directory;
+    if (!target.previous) {
+      if (target.had_none) directory.Remove(target.entry);
       return;
     }
     std::string temp;
-    File copy;
-    if (files_.CreateTemp(target.path, &temp, &copy) != 0) return;
+    std::unique_ptr<File> copy;
+    if (directory.CreateTemp(target.entry, &temp, &copy) != 0) return;
     bool copied = true;
     char buffer[4096];
     for (size_t got = 0;;) {
-      if (target.previous.Read(buffer, sizeof buffer, &got) != 0) {
+      if (target.previous->Read(buffer, sizeof buffer, &got) != 0) {
         copied = false;
         break;
       }
       if (got == 0) break;
-      if (copy.Write(std::string_view(buffer, got)) != 0) {
+      if (copy->Write(std::string_view(buffer, got)) != 0) {
         copied = false;
         break;
       }
     }
-    copied = copied && copy.Sync() == 0;
-    copied = copy.Close() == 0 && copied;
-    if (!copied || files_.Rename(temp, target.path) != 0) files_.Remove(temp);
+    copied = copied && copy->Sync() == 0;
+    copied = copy->Close() == 0 && copied;
+    if (!copied || directory.Rename(temp, target.entry) != 0) directory.Remove(temp);
   }
 
   void Abandon() {
-    for (Target& target : targets_) target.file.Close();
+    for (Target& target : targets_) target.file.reset();
     // An append that failed part way (its sync, say) is taken back.
-    UndoHistoryAppend(files_, targets_[kHis].path, appended_);
+    Target& history = targets_[kHis];
+    if (history.directory) UndoHistoryAppend(*history.directory, history.entry, appended_);
     for (auto it = targets_.rbegin(); it != targets_.rend(); ++it) {
       if (it->replaced) Restore(*it);
     }
     for (Target& target : targets_) {
-      if (!target.temp.empty()) files_.Remove(target.temp);
-      target.previous.Close();
+      if (!target.temp.empty()) target.directory->Remove(target.temp);
+      target.previous.reset();
     }
-    if (pending_written_) WritePending(files_, lock_path_, "");
-    lock_.Close();
+    if (list_written_) lock_->WriteList("");
+    lock_.reset();
   }
 
   Layer& io_;
   Files& files_;
   std::array<Target, 4> targets_;
-  std::string lock_path_;
-  File lock_;
+  std::unique_ptr<SaveLock> lock_;
+  std::vector<std::unique_ptr<Directory>> elsewhere_;  // targets' directories but the wall's
   std::string history_line_;
   HistoryAppend appended_;
-  bool pending_written_ = false;
+  bool list_written_ = false;
   bool finished_ = false;
 };
 
 }  // namespace
 
-void FinishCutShortSaves(Files& files) {
+void FinishCutShortSaves(Files& files, SystemLog* system_log) {
   std::string dat_path;
   if (files.Resolve(kDatName, &dat_path) != 0) return;
-  std::string lock_path = LockPathBeside(dat_path);
-  File lock;
-  if (files.Open(lock_path, OpenMode::kAppend, &lock) != 0) return;  // no save yet
+  std::unique_ptr<Directory> wall;
+  if (files.OpenDirectory(DirectoryPart(dat_path), &wall) != 0) return;
+  // No save yet; or a lock file that is no regular file, which the next
+  // save refuses.
+  std::unique_ptr<File> lock;
+  if (wall->Open(kLockName, OpenMode::kAppend, &lock) != 0) return;
   int64_t size = 0;
-  bool same = false;
-  if (lock.Size(&size) == 0 && size > 0 && lock.TryLock() == 0 &&
-      lock.SameFile(lock_path, &same) == 0 && same)
-    FinishCutShortSave(files, lock_path);
+  FileInfo held, named;
+  if (lock->Size(&size) == 0 && size > 0 && lock->TryLock() == 0 && lock->Info(&held) == 0 &&
+      wall->Info(kLockName, &named) == 0 && SameFile(held, named))
+    FinishCutShortSave(*wall, system_log);
 }
 
 void ChangeWall(Layer& io, WallLog* log, const std::function<WallChange()>& decide) {

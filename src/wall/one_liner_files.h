@@ -9,17 +9,18 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "host/env.h"
+#include "host/files.h"
 #include "io/layer.h"
 #include "wall/one_liner_entry.h"
+#include "wall/wall_files.h"
 #include "wall/wall_visit.h"
 
 namespace zorpy {
-
-// Beside the real ZORPY1.DAT: every node that saves to the same wall locks it.
-inline constexpr std::string_view kLockName = "ZORPY1.LCK";
 
 // A change of the wall, made whole under its lock: the three one-liner files
 // kept, replaced with `entry`'s or removed; the history kept, given one more
@@ -36,7 +37,37 @@ struct WallChange {
   std::string log_lines;
 };
 
-// Takes the lock (as SaveOneLiner does), finishes a change cut short, then
+// The wall's exclusive lock on ZORPY1.LCK in the wall's directory, the one
+// that holds the real ZORPY1.DAT (links followed), so that every node that
+// changes the same wall takes the same lock. It is waited for 10 seconds at
+// most (the guards running meanwhile), then counts as a failed open of
+// ZORPY1.LCK; the lock file is opened without following a link, and one
+// that is a link or not a regular file is refused as error 5. Once it is
+// held, a change cut short there (its pending list, wall/pending_list.h) is
+// finished. Any failure ends the run through FailFileOperation. While it is
+// held no save or clear changes the wall; it is let go when it goes.
+class SaveLock {
+ public:
+  // `dat_path` is where ZORPY1.DAT really is, as Files::Resolve finds it.
+  SaveLock(Layer& io, std::string_view dat_path);
+  ~SaveLock();
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+  // The wall's directory, and its path from the node directory.
+  Directory& directory() { return *directory_; }
+  const std::string& path() const { return path_; }
+  // Writes `list` into the lock file (empty: clears it), through to the disk.
+  int WriteList(std::string_view list);
+
+ private:
+  Layer& io_;
+  std::string path_;
+  std::unique_ptr<Directory> directory_;
+  std::unique_ptr<File> file_;
+};
+
+// Takes the lock (SaveLock), finishes a change cut short, then
 // makes the change that `decide`, called with the lock held, returns: each
 // file written under a temporary name, synced, the steps written down in the
 // lock file, and carried out. A failure puts back what it had replaced and
@@ -56,7 +87,9 @@ void ClearOneLiner(Layer& io);
 // At start-up, before the wall is read: finishes a save that was cut short
 // (killed) between its renames, so that the three files are one save's. It
 // does nothing when another door holds the lock, whose save then does it.
-void FinishCutShortSaves(Files& files);
+// A pending list that is void (wall/pending_list.h) is cleared, with
+// nothing done and one line in `system_log` (when there is one).
+void FinishCutShortSaves(Files& files, SystemLog* system_log);
 
 }  // namespace zorpy
 

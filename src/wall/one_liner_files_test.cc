@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -403,7 +405,7 @@ TEST(CutShortSaveTest, ASaveKilledBetweenItsRenamesIsFinishedByAnotherNodesStart
   EXPECT_EQ(dir.Read("wall/ZORPY1.DAT"), DatFileBytes(previous)) << "not renamed yet";
 
   PosixFiles files(dir.path() + "/node2");
-  FinishCutShortSaves(files);
+  FinishCutShortSaves(files, nullptr);
   EXPECT_EQ(FilesIn(dir, "wall/"), FilesOf(next));
   EXPECT_EQ(dir.Read("wall/ZORPY1.LCK"), "");
 }
@@ -430,10 +432,104 @@ TEST(CutShortSaveTest, AClearKilledBetweenItsRemovalsIsFinishedByTheNextStart) {
   EXPECT_TRUE(dir.Exists("ZORPY1.ASC")) << "not removed yet";
 
   PosixFiles files(dir.path());
-  FinishCutShortSaves(files);
+  FinishCutShortSaves(files, nullptr);
   for (const char* name : {"ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.DAT"})
     EXPECT_FALSE(dir.Exists(name)) << name;
   EXPECT_EQ(dir.Read("ZORPY1.LCK"), "");
+}
+
+// Lists another user of the wall's directory could write: none makes the
+// door touch anything, in the wall or out of it. Each is found at start-up
+// and by a save, is cleared with one line in the system log, and the save
+// goes on. The wall is reached by links, as from a node directory.
+TEST(HostileListTest, AListThatNamesAnythingButTheWallsOwnFilesIsClearedAndNothingDone) {
+  OneLinerEntry previous = Entry("Jane Doe", "The old one", E + "[0;35m", true);
+  OneLinerEntry next = Entry("Joe Bloggs", "The new one", E + "[0m", false);
+  const std::string head = "zorpy pending list 1\n";
+  const std::string temp = ".ZORPY1.ANS.0123456789abcdef.tmp";
+  const std::string nul(1, '\0');
+  // Each list, given the directory that holds the wall and the victim.
+  const struct {
+    const char* what;
+    std::function<std::string(const TempDir& outside)> list;
+  } cases[] = {
+      {"an absolute path",
+       [&](const TempDir& outside) {
+         return head + "remove " + outside.path() + "/VICTIM none\nend\n";
+       }},
+      {"a path up and out", [&](const TempDir&) { return head + "remove ../VICTIM none\nend\n"; }},
+      {"the log", [&](const TempDir&) { return head + "remove ZORPY1.LOG none\nend\n"; }},
+      {"the old list of paths",
+       [&](const TempDir& outside) {
+         return "=" + outside.path() + "/VICTIM" + nul + "+ZORPY1.ANS" + nul + "-" + nul +
+                "+ZORPY1.LOG" + nul + "end";
+       }},
+      {"a list older than the files",
+       [&](const TempDir& outside) {
+         // Its temporary file is there, but not as the list has it.
+         outside.Write("wall/" + temp, "stale");
+         struct stat st;
+         stat((outside.path() + "/wall/" + temp).c_str(), &st);
+         return head + "rename " + temp + " " + std::to_string(st.st_dev) + "," +
+                std::to_string(st.st_ino) + ",5,1 ZORPY1.ANS none\nend\n";
+       }},
+  };
+  for (bool by_save : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (by_save ? ", by a save" : ", at start-up"));
+      TempDir outside;
+      TestRun run;
+      FakeHost& host = run.host;
+      outside.Write("VICTIM", "kept");
+      fs::create_directory(outside.path() + "/wall");
+      for (const char* name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.LOG"})
+        fs::create_symlink(outside.path() + "/wall/" + name, host.dir.path() + "/" + name);
+      outside.Write("wall/ZORPY1.DAT", DatFileBytes(previous));
+      outside.Write("wall/ZORPY1.ANS", AnsFileBytes(previous));
+      outside.Write("wall/ZORPY1.ASC", AscFileBytes(previous));
+      outside.Write("wall/ZORPY1.LOG", "the log\r\n");
+      outside.Write("wall/ZORPY1.LCK", c.list(outside));
+      if (by_save) {
+        Layer& layer = run.io;
+        FakeWallLog log(layer);
+        SaveOneLiner(layer, log, next);
+      } else {
+        FinishCutShortSaves(host.files, &host.system_log);
+      }
+      EXPECT_EQ(FilesIn(outside, "wall/"), FilesOf(by_save ? next : previous));
+      EXPECT_EQ(outside.Read("wall/ZORPY1.LOG"), "the log\r\n");
+      EXPECT_EQ(outside.Read("wall/ZORPY1.LCK"), "");
+      EXPECT_EQ(outside.Read("VICTIM"), "kept");
+      EXPECT_EQ(outside.List(), (Names{"VICTIM", "wall"}));
+      ASSERT_EQ(host.system_log.failures.size(), 1u);
+      EXPECT_NE(host.system_log.failures[0].find("ZORPY1.LCK held a pending list that was void"),
+                std::string::npos)
+          << host.system_log.failures[0];
+    }
+  }
+}
+
+// A lock file that is a link is no lock: the save is refused, and nothing
+// is made or truncated where the link points.
+TEST_F(SaveTest, ALockFileThatIsALinkIsRefusedWith5AndTruncatesNothing) {
+  OneLinerEntry previous = Entry("Jane Doe", "The old one", E + "[0;35m", true);
+  ASSERT_EQ(Save(previous), -1);
+  TempDir outside;
+  outside.Write("SECRET", "root only");
+  for (const std::string& target : {outside.path() + "/SECRET", outside.path() + "/NEW"}) {
+    SCOPED_TRACE(target);
+    fs::remove(host.dir.path() + "/ZORPY1.LCK");
+    fs::create_symlink(target, host.dir.path() + "/ZORPY1.LCK");
+    host.console.reports.clear();
+    host.system_log.failures.clear();
+    FinishCutShortSaves(host.files, &host.system_log);
+    EXPECT_EQ(Save(Entry("Joe Bloggs", "Never", E + "[0m", false)), 5);
+    EXPECT_EQ(Files(), FilesOf(previous));
+    EXPECT_EQ(outside.Read("SECRET"), "root only");
+    EXPECT_EQ(outside.List(), Names{"SECRET"});
+    ASSERT_EQ(host.system_log.failures.size(), 1u);
+    EXPECT_EQ(host.system_log.failures[0], "* Error 5 opening ZORPY1.LCK - Program Aborted!");
+  }
 }
 
 TEST_F(SaveTest, AFailedFirstSaveLeavesNoOneLinerAtAll) {

@@ -20,6 +20,9 @@ namespace zorpy {
 // ZORPY1.LCK. A failure leaves the previous three files as they were and
 // ends the run through FailFileOperation; a kill between the renames leaves
 // the save for the next door to finish (FinishCutShortSaves, or its save).
+// Only a file in the wall's directory under its own name is written down in
+// the pending list: one that a link keeps elsewhere is replaced all the
+// same, but not finished after a kill.
 void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry,
                   bool start_history = false);
 

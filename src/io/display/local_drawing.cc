@@ -33,10 +33,10 @@ int DrawFile(LocalConsole& screen, Pen pen, bool bell, File& file, int64_t size,
 
 int DrawPutOff(PutOffDrawing& drawing, LocalConsole& screen, CallerLine& line) {
   Pen pen{drawing.attribute, drawing.bold, drawing.blink};
-  int error = drawing.file.Seek(0);
+  int error = drawing.file->Seek(0);
   if (error == 0)
-    error = DrawFile(screen, pen, drawing.bell, drawing.file, drawing.size, drawing.mode, line);
-  drawing.file.Close();
+    error = DrawFile(screen, pen, drawing.bell, *drawing.file, drawing.size, drawing.mode, line);
+  drawing.file->Close();
   return error;
 }
 

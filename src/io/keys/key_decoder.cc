@@ -93,10 +93,12 @@ void KeyDecoder::Data(uint8_t byte, int64_t now_ms) {
         return;
       }
       escape_ = Escape::kNone;
-      if (csi ? IsCsiFinal(byte) : IsSs3Final(byte))
+      if (csi ? IsCsiFinal(byte) : IsSs3Final(byte)) {
         decoded_.push_back({DecodedKey::Kind::kSequence, byte, introducer_, parameters_});
-      else
-        Data(byte, now_ms);  // a broken sequence is dropped; the byte counts
+      } else {
+        ++dropped_;  // a broken sequence is dropped; the byte counts
+        Data(byte, now_ms);
+      }
       return;
     }
     case Escape::kUtf8:
@@ -125,7 +127,11 @@ void KeyDecoder::EndCharacter() {
 void KeyDecoder::Expire(int64_t now_ms) {
   if (escape_ == Escape::kNone || WindowLeftMs(now_ms) > 0) return;
   if (escape_ == Escape::kUtf8) return EndCharacter();
-  if (escape_ == Escape::kAfterEsc) decoded_.push_back({DecodedKey::Kind::kKey, kEsc, 0, {}});
+  if (escape_ == Escape::kAfterEsc) {
+    decoded_.push_back({DecodedKey::Kind::kKey, kEsc, 0, {}});
+  } else {
+    ++dropped_;  // a sequence cut short
+  }
   escape_ = Escape::kNone;
 }
 

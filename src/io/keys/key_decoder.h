@@ -43,6 +43,10 @@ class KeyDecoder {
   int64_t WindowLeftMs(int64_t now_ms) const;
 
   bool Ready() const { return !decoded_.empty(); }
+  // How many sequences were dropped so far, broken by a byte that cannot be
+  // in them or cut short by the window: what reads a report from the keys
+  // knows then that bytes came between them.
+  uint64_t Dropped() const { return dropped_; }
   // The next decoded key; only while Ready().
   DecodedKey Take();
 
@@ -67,6 +71,7 @@ class KeyDecoder {
   size_t character_length_ = 0;
   bool utf8_ = false;
   bool after_cr_ = false;
+  uint64_t dropped_ = 0;
   std::deque<DecodedKey> decoded_;
 };
 

@@ -87,6 +87,24 @@ TEST(KeyDecoderTest, TheWindowAfterAnEscDecidesBetweenTheKeyEscAndASequence) {
   EXPECT_EQ(Decode(decoder, "5~", 4150), "5~");
 }
 
+// What reads a report from the keys must know of a sequence that went
+// between them (a case the cursor-report fuzz target found).
+TEST(KeyDecoderTest, DroppedCountsEachSequenceBrokenOrCutShort) {
+  KeyDecoder decoder;
+  EXPECT_EQ(Decode(decoder, "\x1b[A\x1b\x1bx"), "<[A>\x1b\x1bx");
+  EXPECT_EQ(decoder.Dropped(), 0u) << "a sequence, an ESC and a key: nothing dropped";
+  EXPECT_EQ(Decode(decoder, "\x1b[12\rq"), "\rq");
+  EXPECT_EQ(decoder.Dropped(), 1u) << "broken by the CR";
+  decoder.Feed(27, 1000);
+  decoder.Feed('[', 1010);
+  decoder.Expire(1200);
+  EXPECT_EQ(decoder.Dropped(), 2u) << "cut short by the window";
+  decoder.Feed(27, 2000);
+  decoder.Expire(2200);
+  EXPECT_EQ(Decode(decoder, ""), "\x1b");
+  EXPECT_EQ(decoder.Dropped(), 2u) << "a lone ESC is a key, not a sequence";
+}
+
 TEST(KeyDecoderTest, AUtf8CallersCharacterIsOneKeyThatIsNeverAscii) {
   // Each key as its byte: é and ü are in code page 437 (130, 129), € is not
   // and gives its first byte.

@@ -8,6 +8,7 @@
 #define ZORPY_IO_SCREEN_PUT_OFF_DRAWING_H_
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "host/files.h"
@@ -16,7 +17,7 @@ namespace zorpy {
 
 struct PutOffDrawing {
   std::string name;  // for the report of a failed read
-  File file;
+  std::unique_ptr<File> file;
   int64_t size = 0;
   uint8_t mode = 0;  // 0 plain, 1 ANSI, 2 AVATAR
   uint8_t attribute = 7;
