@@ -379,3 +379,32 @@ TEST_F(WallTrustTest, RootsSetAndClearNeverWriteThroughTheUsersLinks) {
 
 }  // namespace
 }  // namespace zorpy
+
+namespace zorpy {
+namespace {
+
+// Root's ibol writes its posts into the echo area, so an area another user
+// controls is refused as their wall is, before anything is read or written.
+TEST(WallTrustAreaTest, RootsIbolRefusesAnAreaAnotherUserControls) {
+  Board board;
+  for (const char* sub : {"rootwall", "area"}) {
+    fs::create_directory(board.Path(sub));
+    fs::permissions(board.Path(sub), fs::perms(0755));
+  }
+  board.Own("area");
+  DoorOptions options;
+  options.keep_errors = true;
+  DoorProcess tool(ZORPY_WALL_BINARY, board.base_.path(),
+                   {"-d", board.Path("rootwall"), "ibol", "--area", board.Path("area"),
+                    "--address", "21:1/100", "--origin", "Board A", "--board", "Board A"},
+                   options);
+  EXPECT_EQ(tool.WaitForExit(kPromptTimeoutMs), 1);
+  EXPECT_EQ(tool.errors(), "zorpy-wall: " + board.Path("area") +
+                               " is owned by nobody: root does not act in a directory another "
+                               "user controls; give --user nobody to act as that user\n");
+  EXPECT_TRUE(fs::is_empty(board.Path("area")));
+  EXPECT_TRUE(fs::is_empty(board.Path("rootwall")));
+}
+
+}  // namespace
+}  // namespace zorpy

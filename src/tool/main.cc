@@ -26,17 +26,20 @@
 
 namespace {
 
-// Root, or the user named with --user, on each of the wall's files: the
-// first refusal of tool/wall_trust.h, or empty.
+// Root, or the user named with --user, on each of the wall's files and, for
+// ibol, in the echo area it writes its posts into: the first refusal of
+// tool/wall_trust.h, or empty.
 std::string Refusal(zorpy::PosixFiles& files, const zorpy::Trust& trust,
-                    const std::string& wall_dir) {
+                    const std::string& wall_dir, const std::string& area) {
   using namespace zorpy;
   IdNames names{[](uint32_t uid) { return UserName(uid); },
                 [](uint32_t gid) { return GroupName(gid); }};
-  std::vector<std::string_view> wall(kWallFiles.begin(), kWallFiles.end());
-  wall.push_back(kLogName);
-  wall.push_back(kIbolStateName);
-  for (std::string_view name : wall) {
+  std::vector<std::string> wall(kWallFiles.begin(), kWallFiles.end());
+  wall.emplace_back(kLogName);
+  wall.emplace_back(kIbolStateName);
+  // The area's own entry, so that the directory checked is the area itself.
+  if (!area.empty()) wall.push_back(area + "/.");
+  for (const std::string& name : wall) {
     std::vector<PathStep> steps;
     // A name that leads nowhere fails the command itself, as it would anyway.
     if (files.Trace(name, &steps) != 0) continue;
@@ -91,7 +94,8 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   PosixFiles files(command.wall_dir);
   if (checked) {
-    if (std::string refusal = Refusal(files, trust, command.wall_dir); !refusal.empty()) {
+    std::string area = command.kind == WallToolCommand::kIbol ? command.area : "";
+    if (std::string refusal = Refusal(files, trust, command.wall_dir, area); !refusal.empty()) {
       std::cerr << "zorpy-wall: " << refusal << "\n";
       return 1;
     }
