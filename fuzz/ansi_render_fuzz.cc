@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz_host.h"
-#include "io/local_render.h"
+#include "io/coded_output.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zorpy::FuzzCodedLines(data, size, zorpy::kAnsi, zorpy::OutAnsiLine);

@@ -11,6 +11,7 @@
 #include "fuzz_host.h"
 #include "io/display_file.h"
 #include "io/program_end.h"
+#include "io/wait.h"
 
 using namespace zorpy;
 
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Expect(host.line.sent.size() == file.size(), "the caller got more or fewer bytes than the file");
   Expect(WithoutLineEnds(host.line.sent) == WithoutLineEnds(file),
          "the caller got other bytes than the file's");
+  PrepareToWait(io);  // the sysop's screen, a drawing put off drawn
   Expect(CursorInWindow(io.screen), "the cursor left the window");
   return 0;
 }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzRun run;
   Layer& io = run.io;
   try {
-    ReadDropFile(io, "");
+    ReadDropFile(io, &run.config.info, "");
   } catch (const ProgramEnd&) {
     Expect(false, "reading a drop file that opened ended the program");
   }

@@ -76,7 +76,7 @@ inline void FuzzCodedLines(const uint8_t* data, size_t size, uint8_t emulation,
   FuzzHost& host = run.host;
   Layer& io = run.io;
   run.OpenForCaller(emulation);
-  io.settings.LocalBell = bell;
+  run.config.settings.LocalBell = bell;
   std::string want;
   for (;;) {
     size_t lf = text.find('\n');

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "fuzz_host.h"
-#include "io/key_decoder.h"
+#include "io/keys/key_decoder.h"
 
 using namespace zorpy;
 

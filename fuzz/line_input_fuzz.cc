@@ -31,21 +31,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzHost& host = run.host;
   Layer& io = run.io;
   if (switches & 2) {
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 25);  // local: the sysop types, and the keyboard ends after
+    run.config.info.TimeLeft = 3600;
+    OpenLink(io, run.config, 25);  // local: the sysop types, and the keyboard ends after
     host.console.Type(keys);
     host.console.EndKeys();
   } else {
     run.OpenForCaller(kPlain);
     host.line.Send(keys);
   }
-  if (switches & 4) io.settings.EchoChar = echo;
-  if (switches & 8) io.settings.PreTyped = pre_typed;
-  if (switches & 16) io.settings.InputChars = "0123456789";
-  if (switches & 32) io.settings.Charset = CallerCharset::kUtf8;
+  if (switches & 4) io.line_input.EchoChar = echo;
+  if (switches & 8) io.line_input.PreTyped = pre_typed;
+  if (switches & 16) io.line_input.InputChars = "0123456789";
+  if (switches & 32) run.config.settings.Charset = CallerCharset::kUtf8;
   // What may end up in the line: the pre-typed text, accepted characters
   // (upper-casing happens before the test) and the spaces of a TAB.
-  std::string may = io.settings.PreTyped + io.settings.InputChars + " ";
+  std::string may = io.line_input.PreTyped + io.line_input.InputChars + " ";
 
   std::string line;
   try {
@@ -55,6 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Expect(line.size() <= kLineWidth, "a line longer than 80 bytes");
   for (char c : line) Expect(may.find(c) != std::string::npos, "a byte that was never accepted");
-  Expect(io.settings.PreTyped.empty(), "PreTyped was not taken");
+  Expect(io.line_input.PreTyped.empty(), "PreTyped was not taken");
   return 0;
 }

@@ -13,7 +13,7 @@
 #include "host/posix_speaker.h"
 #include "host/posix_system_log.h"
 #include "host/signals.h"
-#include "io/caller_charset.h"
+#include "io/line/caller_charset.h"
 #include "wall/history_page.h"
 
 int main() {

@@ -1,5 +1,7 @@
 #include "door/alarm.h"
 
+#include "io/wait.h"
+
 namespace zorpy {
 
 void Siren(Layer& io) {

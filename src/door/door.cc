@@ -12,6 +12,7 @@
 #include "io/program_end.h"
 #include "io/status_line.h"
 #include "io/text.h"
+#include "io/wait.h"
 #include "wall/one_liner_files.h"
 
 namespace zorpy {
@@ -33,23 +34,26 @@ void LogStart(Door& door) {
   door.log.Append(line);
 }
 
-void ModeBanner(Door& door) {
+// Tests the caller's terminal and settles the emulation and the character
+// set by what it answers.
+void ModeBanner(Door& door, RunConfig& config) {
   Layer& io = door.io;
   if (io.line.OnLine()) {
     bool ansi = DetectAnsi(io);
     if (io.settings.Charset == CallerCharset::kAuto)
-      io.settings.Charset = ansi && DetectUtf8(io) ? CallerCharset::kUtf8 : CallerCharset::kCp437;
+      config.settings.Charset =
+          ansi && DetectUtf8(io) ? CallerCharset::kUtf8 : CallerCharset::kCp437;
     if (ansi) {
       ClearScreen(io);
       SetColor(io, 10);
       SayLine(io, "ANSi Detected!");
-      io.info.Emulation = kAnsi;
+      config.info.Emulation = kAnsi;
       DrawEmulationTag(io);
       Pause(io, 1000);
     } else {
       ClearScreen(io);
       SayLine(io, "ANSi NOT Detected!");
-      io.info.Emulation = kPlain;
+      config.info.Emulation = kPlain;
       DrawEmulationTag(io);
       Pause(io, 1500);
     }
@@ -63,27 +67,28 @@ void ModeBanner(Door& door) {
 
 }  // namespace
 
-void StartDoor(Door& door) {
+void StartDoor(Door& door, RunConfig& config) {
   Layer& io = door.io;
-  DoorInit(io);
-  io.settings.Charset = door.Charset;
+  DoorInit(io, config);
+  config.settings.Charset = door.Charset;
   FinishCutShortSaves(*io.env.files, io.env.system_log);
   door.log.Open();
-  ReadDropFile(io, "");
+  ReadDropFile(io, &config.info, "");
   if (io.state.LastError == kFileNotFound) DropFileError(door);
   door.AuthorName = io.info.CallerName;
   LogStart(door);
-  OpenLink(io, kStatusRow);
-  ModeBanner(door);
+  OpenLink(io, config, kStatusRow);
+  ModeBanner(door, config);
 }
 
 int RunDoor(const Env& env, CallerCharset charset, int history) {
-  Layer io(env);
+  RunConfig config;
+  Layer io(env, config);
   Door door(io);
   door.Charset = charset;
   door.HistoryShown = history;
   try {
-    StartDoor(door);
+    StartDoor(door, config);
     TitleScreen(door);
     MainMenu(door);
     QuitToBbs(door);

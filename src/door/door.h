@@ -13,8 +13,10 @@ namespace zorpy {
 // without its page of earlier one-liners.
 int RunDoor(const Env& env, CallerCharset charset = CallerCharset::kCp437, int history = 0);
 
-// The first steps of a run, up to the title screen; exposed for tests.
-void StartDoor(Door& door);
+// The first steps of a run, up to the title screen; exposed for tests. They
+// settle the run's configuration in `config`, whose const view the door's
+// layer holds.
+void StartDoor(Door& door, RunConfig& config);
 
 }  // namespace zorpy
 

@@ -40,7 +40,7 @@ struct DoorTest : ::testing::Test, TestRun {
 
 TEST_F(DoorTest, ALocalStartShowsTheBlinkingBannerAndLogsTheLocalStartLine) {
   DropFile("0", "1");
-  StartDoor(door);
+  StartDoor(door, config);
   EXPECT_EQ(io.screen.RowText(1).substr(0, 13), "LoCaL/*/MoDe ");
   EXPECT_EQ(io.screen.At(1, 1).attr, 138);
   EXPECT_EQ(io.screen.RowText(25).substr(1, 8), "Jane Doe");
@@ -54,7 +54,7 @@ TEST_F(DoorTest, ALocalStartShowsTheBlinkingBannerAndLogsTheLocalStartLine) {
 
 TEST_F(DoorTest, WithoutEmulationTheLocalBannerKeepsTheCurrentColour) {
   DropFile("0", "0");
-  StartDoor(door);
+  StartDoor(door, config);
   EXPECT_EQ(io.screen.At(1, 1).attr, 7);
 }
 
@@ -81,7 +81,7 @@ TEST_F(DoorTest, AnEndedLocalKeyboardEndsTheVisitLikeALostCarrier) {
 TEST_F(DoorTest, AnExistingLogIsAppendedTo) {
   DropFile("0", "1");
   host.dir.Write("zorpy1.log", "old\r\n");  // found ignoring case
-  StartDoor(door);
+  StartDoor(door, config);
   EXPECT_EQ(host.dir.Read("zorpy1.log"),
             "old\r\nZoRpY/*/oNE  * Fired Up by Jane Doe in LoCaL mOdE at 21:15..\r\n");
 }
@@ -89,7 +89,7 @@ TEST_F(DoorTest, AnExistingLogIsAppendedTo) {
 TEST_F(DoorTest, AnEmptyLogGetsItsHeader) {
   DropFile("0", "1");
   host.dir.Write("ZORPY1.LOG", "");  // its header kept out by a full disk
-  StartDoor(door);
+  StartDoor(door, config);
   EXPECT_EQ(Log(),
             Header() + Lines({"ZoRpY/*/oNE  * Fired Up by Jane Doe in LoCaL mOdE at 21:15.."}));
 }

@@ -10,8 +10,8 @@
 #include "io/key_input.h"
 #include "io/product.h"
 #include "io/program_end.h"
-#include "io/serial_link.h"
 #include "io/text.h"
+#include "io/wait.h"
 
 namespace zorpy {
 

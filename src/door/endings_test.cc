@@ -32,14 +32,14 @@ std::string LineEnds(int n) { return RepeatText(kCrLf, n); }
 struct AtTheMenu : TestRun {
   AtTheMenu() {
     host.dir.Write("ZORPY1.LOG", "before\r\n");
-    io.info.CallerName = "Jane Doe";
-    io.info.BbsName = "The Demo Board";
-    io.info.BaudRate = 2400;
-    io.info.Emulation = kAnsi;
-    io.info.TimeLeft = 3600;
+    config.info.CallerName = "Jane Doe";
+    config.info.BbsName = "The Demo Board";
+    config.info.BaudRate = 2400;
+    config.info.Emulation = kAnsi;
+    config.info.TimeLeft = 3600;
     door.log.Open();
     door.AuthorName = "Jane Doe";
-    OpenLink(io, 25);
+    OpenLink(io, config, 25);
     SetColor(io, 7);
     host.line.sent.clear();
     host.line.events.clear();
@@ -142,11 +142,10 @@ TEST(QuitTest, QuittingSaysGoodbyeLogsTheCallerAndLeavesTheLineUp) {
   };
   for (const Case& c : cases) {
     AtTheMenu d;
-    Layer& io = d.io;
     Door& door = d.door;
     FakeHost& host = d.host;
     const auto& moments = d.moments;
-    io.info.BbsName = c.bbs_name;
+    d.config.info.BbsName = c.bbs_name;
     door.AuthorName = kAnonymous;  // the quit line names the caller
     host.line.Send("z");           // typed ahead: thrown away
     host.line.SendAt(d.In(1000), "x");

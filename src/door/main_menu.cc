@@ -9,6 +9,7 @@
 #include "io/key_input.h"
 #include "io/product.h"
 #include "io/text.h"
+#include "io/wait.h"
 #include "wall/composer.h"
 #include "wall/reader.h"
 

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "io/char_codes.h"
+#include "io/coded_output.h"
 #include "io/console_output.h"
-#include "io/local_render.h"
 #include "io/product.h"
 
 namespace zorpy {

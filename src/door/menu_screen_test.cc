@@ -16,9 +16,9 @@ constexpr std::string_view kTitle = "OneLiner Door for RemoteAccess";
 
 struct MenuTest : ::testing::Test, TestRun {
   void Show(uint8_t emulation) {
-    io.info.Emulation = emulation;
-    io.info.BaudRate = 2400;
-    OpenLink(io, 25);
+    config.info.Emulation = emulation;
+    config.info.BaudRate = 2400;
+    OpenLink(io, config, 25);
     io.screen.Write("left over");
     host.line.sent.clear();
     BuiltInMenu(io);

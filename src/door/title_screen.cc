@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "io/char_codes.h"
+#include "io/coded_output.h"
 #include "io/console_output.h"
 #include "io/key_input.h"
-#include "io/local_render.h"
 #include "io/product.h"
 
 namespace zorpy {

@@ -15,11 +15,8 @@ constexpr std::string_view kPrompt = "[Press Any Key to Continue]: ";
 
 struct TitleTest : ::testing::Test, TestRun {
   // A caller on the line, after the mode banner on row 1.
-  void Open(uint8_t emulation, int32_t rate = 2400) {
-    io.info.Emulation = emulation;
-    io.info.BaudRate = rate;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 25);
+  void AfterTheBanner(uint8_t emulation, int32_t rate = 2400) {
+    Open({.emulation = emulation, .rate = rate});
     SayLine(io, "ANSi NOT Detected!");
     host.line.sent.clear();
   }
@@ -59,7 +56,7 @@ void ExpectLetters(TitleTest& t, int first_row) {
 }
 
 TEST_F(TitleTest, TheAnsiTitleClearsTheScreenAndDrawsTheLettersInShadedBlue) {
-  Open(kAnsi);
+  AfterTheBanner(kAnsi);
   Show();
   EXPECT_TRUE(host.line.sent.starts_with("\x1b[255D\x1b[40m\x1b[2J\x1b[H\r\n"));
   EXPECT_EQ(Row(1), std::string(80, ' '));  // the banner is gone
@@ -98,7 +95,7 @@ TEST_F(TitleTest, TheAnsiTitleClearsTheScreenAndDrawsTheLettersInShadedBlue) {
 }
 
 TEST_F(TitleTest, ThePlainTitleFollowsTheBannerWithTheSameLetters) {
-  Open(kPlain);
+  AfterTheBanner(kPlain);
   Show();
   EXPECT_EQ(host.line.sent.find('\x1b'), std::string::npos);
   EXPECT_TRUE(Row(1).starts_with("ANSi NOT Detected!"));
@@ -111,19 +108,18 @@ TEST_F(TitleTest, ThePlainTitleFollowsTheBannerWithTheSameLetters) {
   EXPECT_EQ(door.LastKey, 'b');
 
   // The large letters are the ANSI title's, character for character.
-  FakeHost ansi_host;
-  Layer ansi(ansi_host.env());
-  Door ansi_door(ansi);
-  ansi.info.Emulation = kAnsi;
-  ansi.info.TimeLeft = 3600;
-  OpenLink(ansi, 25);
+  TestRun ansi_run;
+  FakeHost& ansi_host = ansi_run.host;
+  Layer& ansi = ansi_run.io;
+  Door& ansi_door = ansi_run.door;
+  ansi_run.Open({.emulation = kAnsi, .rate = 0});
   ansi_host.console.TypeAt(1000, "b");
   TitleScreen(ansi_door);
   for (int row = 5; row <= 16; ++row) EXPECT_EQ(ansi.screen.RowText(row), Row(row)) << row;
 }
 
 TEST_F(TitleTest, AnAvatarSessionGetsThePlainTitleWithItsColoursLocally) {
-  Open(kAvatar, 0);
+  AfterTheBanner(kAvatar, 0);
   Show();
   EXPECT_TRUE(Row(1).starts_with("ANSi NOT Detected!"));
   EXPECT_EQ(Row(3).substr(24, kTitle.size()), kTitle);

@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "door/door.h"
+#include "io/coded_output.h"
 #include "io/door_init.h"
-#include "io/local_render.h"
 #include "io/open_link.h"
 #include "testing/fake_host.h"
+#include "testing/test_run.h"
 #include "testing/test_screen.h"
 #include "wall/history_file.h"
 #include "wall/one_liner_files.h"
@@ -82,11 +83,10 @@ std::string ReadingText(const LocalConsole& screen) {
 // be the same; returns how many were compared.
 int CompareAtEveryWait(const std::string& sent, const std::vector<size_t>& waits) {
   // The door's own reading, on a screen without a status line.
-  FakeHost other;
-  Layer reading(other.env());
-  DoorInit(reading);
-  reading.info.Emulation = kAnsi;
-  OpenLink(reading, 0);
+  TestRun other;
+  Layer& reading = other.io;
+  DoorInit(reading, other.config);
+  other.Open({.emulation = kAnsi, .rate = 0, .status_row = 0, .time_left = 0});
   TestScreen vt;
   size_t done = 0;
   int compared = 0;

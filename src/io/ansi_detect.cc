@@ -5,7 +5,8 @@
 #include "io/char_codes.h"
 #include "io/console_output.h"
 #include "io/key_input.h"
-#include "io/open_link.h"
+#include "io/ready_check.h"
+#include "io/wait.h"
 
 namespace zorpy {
 
@@ -83,11 +84,11 @@ bool DetectUtf8(Layer& io) {
   if (!ReadyCheck(io)) return false;
   OutRemote(io, kUtf8Probe, 0);
   CursorReport report;
-  uint64_t dropped = io.keys.Dropped();
+  uint64_t dropped = io.keys.decoder.Dropped();
   bool answered = AwaitAnswer(io, [&](const DecodedKey& got) {
     // A sequence dropped between the keys of a report breaks it.
-    if (io.keys.Dropped() != dropped) {
-      dropped = io.keys.Dropped();
+    if (io.keys.decoder.Dropped() != dropped) {
+      dropped = io.keys.decoder.Dropped();
       report.Take(0);
     }
     if (got.kind == DecodedKey::Kind::kKey) return report.Take(got.byte);

@@ -15,9 +15,9 @@ namespace {
 
 struct AnsiDetectTest : ::testing::Test, TestRun {
   void SetUp() override {
-    io.info.BaudRate = 2400;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 25);
+    config.info.BaudRate = 2400;
+    config.info.TimeLeft = 3600;
+    OpenLink(io, config, 25);
     host.line.sent.clear();
     start_ms = host.clock.now_ms();
   }
@@ -39,11 +39,12 @@ TEST_F(AnsiDetectTest, ATerminalIsGivenAboutTwoAndAHalfSecondsToAnswer) {
       {"never", -1, false, 2500, 2502},
   };
   for (const Case& c : cases) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.BaudRate = 2400;
-    layer.info.TimeLeft = 3600;
-    OpenLink(layer, 25);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.BaudRate = 2400;
+    layer_run.config.info.TimeLeft = 3600;
+    OpenLink(layer, layer_run.config, 25);
     other.line.sent.clear();
     if (c.delay_ms >= 0) other.line.AnswerCursorRequests(c.delay_ms);
     int64_t start = other.clock.now_ms();
@@ -81,11 +82,12 @@ TEST_F(AnsiDetectTest, TheAnswerIsFoundAmongTelnetTalkKeysAndSlowBytes) {
       {"a cursor key alone is no answer", {{0, "\x1b[D"}, {2600, "k"}}, false, 'k'},
   };
   for (const Case& c : cases) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.BaudRate = 2400;
-    layer.info.TimeLeft = 3600;
-    OpenLink(layer, 25);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.BaudRate = 2400;
+    layer_run.config.info.TimeLeft = 3600;
+    OpenLink(layer, layer_run.config, 25);
     int64_t start = other.clock.now_ms();
     for (const auto& [at, bytes] : c.sent) other.line.SendAt(start + at, bytes);
     EXPECT_EQ(DetectAnsi(layer), c.ansi) << c.what;
@@ -100,9 +102,9 @@ TEST_F(AnsiDetectTest, AnAnswerWithoutItsRIsNotAnsi) {
 }
 
 TEST_F(AnsiDetectTest, EveryPollCountsAsAKeySoTheWaitNeverTimesOut) {
-  io.settings.IdleLimit = 2;  // shorter than the wait
+  config.settings.IdleLimit = 2;  // shorter than the wait
   EXPECT_FALSE(DetectAnsi(io));
-  EXPECT_EQ(io.state.IdleSeconds, 0);
+  EXPECT_EQ(io.guards.IdleSeconds, 0);
   EXPECT_TRUE(io.state.Running);
 }
 
@@ -127,11 +129,12 @@ TEST_F(AnsiDetectTest, TheUtf8ProbeReadsTheColumnAndWipesItselfOut) {
       {"never", "", false},
   };
   for (const Case& c : cases) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.BaudRate = 2400;
-    layer.info.TimeLeft = 3600;
-    OpenLink(layer, 25);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.BaudRate = 2400;
+    layer_run.config.info.TimeLeft = 3600;
+    OpenLink(layer, layer_run.config, 25);
     other.line.sent.clear();
     other.line.SendAt(other.clock.now_ms() + 300, c.answer);
     int64_t start = other.clock.now_ms();
@@ -144,9 +147,10 @@ TEST_F(AnsiDetectTest, TheUtf8ProbeReadsTheColumnAndWipesItselfOut) {
 }
 
 TEST(AnsiDetectNotReady, BeforeOpenLinkTheAnswerIsNoAndNothingIsSent) {
-  FakeHost host;
-  Layer io(host.env());
-  io.info.BaudRate = 2400;
+  TestRun run;
+  FakeHost& host = run.host;
+  Layer& io = run.io;
+  run.config.info.BaudRate = 2400;
   host.line.AnswerCursorRequests(0);
   EXPECT_FALSE(DetectAnsi(io));
   EXPECT_EQ(io.state.LastError, kNotOpen);

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "io/char_codes.h"
-#include "io/open_link.h"
+#include "io/ready_check.h"
 #include "io/text.h"
 
 namespace zorpy {
@@ -47,10 +47,10 @@ void SetColorAvatar(Layer& io, uint8_t number) {
 // The text just written to the sysop's screen ended with a character in the
 // window's last column, after which the local screen went on to the next row.
 bool WrappedAtTheRightEdge(const Layer& io, std::string_view text, To to) {
-  if (io.info.Emulation != kAnsi || !ReachesSysop(io, to) || text.empty()) return false;
-  // Reading the local cursor would draw a file put off until the wait, in
-  // front of the caller; and where it was left undrawn it is not the caller's.
-  if (io.state.CallerCursorUnsure) return false;
+  if (io.info.Emulation != kAnsi || !ReachesSysop(io.settings, to) || text.empty()) return false;
+  // Where a display file was left undrawn, or its drawing put off may still
+  // move it, the local cursor is not the caller's.
+  if (io.state.CallerCursorUnsure || !io.screen.cursor_known()) return false;
   uint8_t last = static_cast<uint8_t>(text.back());
   bool acts = last == '\r' || last == '\n' || last == '\b' || last == kBel;
   return !acts && io.screen.ScreenColumn() == io.screen.window_left();
@@ -58,23 +58,23 @@ bool WrappedAtTheRightEdge(const Layer& io, std::string_view text, To to) {
 
 }  // namespace
 
-bool ReachesSysop(const Layer& io, To to) {
-  return to != To::kCaller && io.settings.LocalEcho;
+bool ReachesSysop(const DoorSettings& settings, To to) {
+  return to != To::kCaller && settings.LocalEcho;
 }
 
-bool ReachesCaller(const Layer& io, To to) {
-  return to != To::kSysop && io.settings.RemoteOutput && io.line.Live();
+bool ReachesCaller(const DoorSettings& settings, const CallerLine& line, To to) {
+  return to != To::kSysop && settings.RemoteOutput && line.Live();
 }
 
 void OutText(Layer& io, std::string_view text, To to) {
   if (!ReadyCheck(io)) return;
-  if (ReachesSysop(io, to)) {
+  if (ReachesSysop(io.settings, to)) {
     bool bell = io.settings.LocalBell;
     for (char c : text) {
       if (static_cast<uint8_t>(c) != kBel || bell) io.screen.Write(static_cast<uint8_t>(c));
     }
   }
-  if (ReachesCaller(io, to) && !text.empty()) {
+  if (ReachesCaller(io.settings, io.line, to) && !text.empty()) {
     io.line.Send(text);
     if (WrappedAtTheRightEdge(io, text, to)) {
       // A PC terminal has moved to the next row after the last column; a
@@ -89,8 +89,8 @@ void OutLine(Layer& io, std::string_view text, int lines, To to) {
   OutText(io, text, to);
   if (io.state.LastError == kNotOpen) return;
   for (int i = 0; i < lines; ++i) {
-    if (ReachesSysop(io, to)) io.screen.Write("\r\n");
-    if (ReachesCaller(io, to)) io.line.Send("\r\n");
+    if (ReachesSysop(io.settings, to)) io.screen.Write("\r\n");
+    if (ReachesCaller(io.settings, io.line, to)) io.line.Send("\r\n");
   }
 }
 

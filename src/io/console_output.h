@@ -17,8 +17,8 @@ namespace zorpy {
 enum class To { kBoth, kCaller, kSysop };
 
 // Whether output sent `to` reaches the sysop's screen, or the caller.
-bool ReachesSysop(const Layer& io, To to);
-bool ReachesCaller(const Layer& io, To to);
+bool ReachesSysop(const DoorSettings& settings, To to);
+bool ReachesCaller(const DoorSettings& settings, const CallerLine& line, To to);
 
 void OutText(Layer& io, std::string_view text, To to = To::kBoth);
 // The text, then `lines` line ends.

@@ -10,12 +10,6 @@ namespace {
 
 // A remote caller with the status line off, so that the screen is whole.
 struct OutputTest : ::testing::Test, TestRun {
-  void Open(uint8_t emulation, int32_t rate = 2400) {
-    io.info.Emulation = emulation;
-    io.info.BaudRate = rate;
-    OpenLink(io, 0);
-    host.line.sent.clear();
-  }
   std::string Sent() {
     std::string s = host.line.sent;
     host.line.sent.clear();
@@ -25,7 +19,7 @@ struct OutputTest : ::testing::Test, TestRun {
 };
 
 TEST_F(OutputTest, AnsiColoursSendTheShortestSequence) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   io.state.CurrentForeground = 7;
   struct Step {
     void (*call)(Layer&, uint8_t);
@@ -51,13 +45,13 @@ TEST_F(OutputTest, AnsiColoursSendTheShortestSequence) {
 }
 
 TEST_F(OutputTest, TheFirstColourZeroSendsNoForeground) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   SetColor(io, 0);
   EXPECT_EQ(Sent(), "\x1b[40m");
 }
 
 TEST_F(OutputTest, AvatarSendsEveryAttributeAndBlinkApart) {
-  Open(kAvatar);
+  Open({.emulation = kAvatar, .status_row = 0});
   SetColor(io, 138);
   EXPECT_EQ(Sent(), std::string("\x16\x01\x0a\x16\x02", 5));
   EXPECT_EQ(io.screen.attribute, 138);
@@ -71,7 +65,7 @@ TEST_F(OutputTest, AvatarSendsEveryAttributeAndBlinkApart) {
 }
 
 TEST_F(OutputTest, PlainEmulationIgnoresColourAndPlaces) {
-  Open(kPlain);
+  Open({.emulation = kPlain, .status_row = 0});
   io.screen.SetCursor(5, 5);
   SetColor(io, 14);
   EXPECT_EQ(io.state.LastError, kWrongEmulation);
@@ -81,7 +75,7 @@ TEST_F(OutputTest, PlainEmulationIgnoresColourAndPlaces) {
   EXPECT_EQ(io.screen.attribute, 7);
   EXPECT_EQ(io.screen.CursorColumn(), 5);
 
-  io.settings.PlainIgnoresColour = false;
+  config.settings.PlainIgnoresColour = false;
   SetColor(io, 14);
   EXPECT_EQ(io.screen.attribute, 14);
   EXPECT_EQ(Sent(), "");
@@ -91,7 +85,7 @@ TEST_F(OutputTest, ClearScreenSendsTheEmulationsCode) {
   for (auto [emulation, code] : {std::pair<uint8_t, std::string_view>{kPlain, "\f"},
                                  {kAnsi, "\x1b[2J\x1b[H"},
                                  {kAvatar, "\f"}}) {
-    Open(emulation);
+    Open({.emulation = emulation, .status_row = 0});
     io.screen.Write("junk");
     ClearScreen(io);
     EXPECT_EQ(Sent(), code);
@@ -118,7 +112,7 @@ TEST_F(OutputTest, AnAnsiTextEndingInTheLastColumnPutsTheCursorOnTheNextRow) {
       {"AVATAR", kAvatar, 3, row, row},
   };
   for (const Case& c : cases) {
-    Open(c.emulation);
+    Open({.emulation = c.emulation, .status_row = 0});
     io.screen.SetCursor(1, c.start_row);
     OutText(io, c.text);
     EXPECT_EQ(Sent(), c.sent) << c.what;
@@ -129,7 +123,7 @@ TEST_F(OutputTest, AnAnsiTextEndingInTheLastColumnPutsTheCursorOnTheNextRow) {
 // cursor is not the caller's: nothing is sent on its word until a clear.
 TEST_F(OutputTest, AfterAnUndrawnDisplayFileTheCursorIsPutOnlyAfterAClear) {
   const std::string row(80, '=');
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   io.screen.SetCursor(1, 3);
   io.state.CallerCursorUnsure = true;
   OutText(io, row);
@@ -142,14 +136,14 @@ TEST_F(OutputTest, AfterAnUndrawnDisplayFileTheCursorIsPutOnlyAfterAClear) {
 }
 
 TEST_F(OutputTest, AnsiGotoSendsRowThenColumn) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   GotoXY(io, 2, 9);
   EXPECT_EQ(Sent(), "\x1b[9;2H");
   EXPECT_EQ(io.screen.CursorRow(), 9);
 }
 
 TEST_F(OutputTest, LinesEndInCrLfOnBothScreensAndRemoteOnlyStaysOffScreen) {
-  Open(kPlain);
+  Open({.emulation = kPlain, .status_row = 0});
   OutLine(io, "one", 2);
   EXPECT_EQ(Sent(), "one\r\n\r\n");
   EXPECT_EQ(io.screen.CursorRow(), 3);
@@ -162,7 +156,7 @@ TEST_F(OutputTest, LinesEndInCrLfOnBothScreensAndRemoteOnlyStaysOffScreen) {
 }
 
 TEST_F(OutputTest, EachCallGoesWhereItsTargetSaysAndNoSettingChanges) {
-  Open(kPlain);
+  Open({.emulation = kPlain, .status_row = 0});
   struct Case {
     To to;
     std::string sent;
@@ -184,22 +178,24 @@ TEST_F(OutputTest, EachCallGoesWhereItsTargetSaysAndNoSettingChanges) {
 }
 
 TEST_F(OutputTest, TheBellRingsLocallyOnlyWithoutACaller) {
-  Open(kPlain);  // opening a remote link turns the local bell off
+  // Opening a remote link turns the local bell off.
+  Open({.emulation = kPlain, .status_row = 0});
   Say(io, "a\ab");
   EXPECT_EQ(Sent(), "a\ab");
   EXPECT_EQ(io.screen.bells(), 0);
   EXPECT_EQ(io.screen.RowText(1).substr(0, 2), "ab");
 
-  Layer local(host.env());
-  OpenLink(local, 0);
+  TestRun local_run;
+  Layer& local = local_run.io;
+  local_run.Open({.rate = 0, .status_row = 0, .time_left = 0});
   Say(local, "a\ab");
   EXPECT_EQ(local.screen.bells(), 1);
-  EXPECT_EQ(Sent(), "");  // nothing goes down the line in local mode
+  EXPECT_EQ(local_run.host.line.sent, "");  // nothing goes down the line in local mode
 }
 
 TEST_F(OutputTest, NothingHappensBeforeTheLinkIsOpen) {
-  io.info.BaudRate = 2400;
-  io.info.Emulation = kAnsi;
+  config.info.BaudRate = 2400;
+  config.info.Emulation = kAnsi;
   Say(io, "hello");
   SetColor(io, 14);
   ClearScreen(io);
@@ -212,14 +208,14 @@ TEST_F(OutputTest, NothingHappensBeforeTheLinkIsOpen) {
 }
 
 TEST_F(OutputTest, AUtf8CallerGetsTheGlyphsAsUtf8WhileTheSysopsScreenKeepsTheBytes) {
-  Open(kAnsi);
-  io.settings.Charset = CallerCharset::kUtf8;
+  Open({.emulation = kAnsi, .status_row = 0});
+  config.settings.Charset = CallerCharset::kUtf8;
   SetColor(io, 14);
   OutLine(io, "\xc9\xcd\xbb \x82", 1);
   EXPECT_EQ(Sent(), "\x1b[1;33;40m\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97 \xc3\xa9\r\n");
   EXPECT_EQ(io.screen.RowText(1).substr(0, 5), "\xc9\xcd\xbb \x82");
 
-  io.settings.Charset = CallerCharset::kCp437;
+  config.settings.Charset = CallerCharset::kCp437;
   OutText(io, "\xc9\x82");
   EXPECT_EQ(Sent(), "\xc9\x82");
 }

@@ -1,123 +1,26 @@
 #include "io/display_file.h"
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
 #include <utility>
 
 #include "io/char_codes.h"
+#include "io/coded_output.h"
 #include "io/console_output.h"
+#include "io/display/file_lines.h"
+#include "io/display/local_drawing.h"
 #include "io/file_failure.h"
-#include "io/local_render.h"
-#include "io/open_link.h"
+#include "io/ready_check.h"
+#include "io/screen/local_render.h"
 #include "io/text.h"
 
 namespace zorpy {
 
 namespace {
 
-constexpr size_t kLongestLine = kMaxText;  // 255
-// A full coded line is split at the first code from this place (0-based) on.
-constexpr size_t kSplitFrom = 199;
 constexpr size_t kReadBlock = 64 * 1024;
-
-// The bytes of an open file, handed out from large reads and never more
-// than the size it was measured at. A file that has shrunk since
-// simply ends early.
-class ByteSource {
- public:
-  ByteSource(Layer& io, std::string_view name, File& file, int64_t size)
-      : io_(io),
-        name_(name),
-        file_(file),
-        left_(static_cast<uint64_t>(std::max<int64_t>(size, 0))),
-        buffer_(new char[kReadBlock]) {}
-
-  bool More() const { return at_ < got_ || (left_ > 0 && !ended_); }
-
-  // The bytes read and not yet taken, reading more when there are none;
-  // empty at the end.
-  std::string_view Ahead() {
-    if (at_ == got_ && !Fill()) return {};
-    return std::string_view(buffer_.get() + at_, got_ - at_);
-  }
-  // Takes `n` of the bytes Ahead() gave.
-  void Take(size_t n) { at_ += n; }
-
- private:
-  bool Fill() {
-    if (left_ == 0 || ended_) return false;
-    // Nothing more is read for a caller who has gone.
-    if (io_.line.Live() && !io_.line.Poll().carrier) {
-      ended_ = true;
-      return false;
-    }
-    size_t want = static_cast<size_t>(std::min<uint64_t>(left_, kReadBlock));
-    size_t got = 0;
-    if (int error = file_.Read(buffer_.get(), want, &got))
-      FailFileOperation(io_, name_, FileOp::kRead, error);
-    if (got == 0) {
-      ended_ = true;
-      return false;
-    }
-    left_ -= got;
-    at_ = 0, got_ = got;
-    return true;
-  }
-
-  Layer& io_;
-  std::string_view name_;
-  File& file_;
-  uint64_t left_;
-  bool ended_ = false;
-  std::unique_ptr<char[]> buffer_;
-  size_t at_ = 0, got_ = 0;
-};
-
-// The last two bytes are CR LF or LF CR, and in AVATAR mode they are not the
-// operands of a ^V code (as in ^V ^H with row 13 and column 10).
-bool EndsInLineEnd(const std::string& line, uint8_t mode) {
-  size_t n = line.size();
-  if (n < 2) return false;
-  char a = line[n - 2], b = line[n - 1];
-  if (!((a == kCr && b == kLf) || (a == kLf && b == kCr))) return false;
-  return !(mode == kAvatar && n >= 4 && static_cast<uint8_t>(line[n - 4]) == kAvatarCode);
-}
-
-// How many bytes `bytes` starts with that are neither CR nor LF.
-size_t PlainRun(std::string_view bytes) {
-  const void* cr = std::memchr(bytes.data(), kCr, bytes.size());
-  size_t n = cr ? static_cast<size_t>(static_cast<const char*>(cr) - bytes.data()) : bytes.size();
-  const void* lf = std::memchr(bytes.data(), kLf, n);
-  return lf ? static_cast<size_t>(static_cast<const char*>(lf) - bytes.data()) : n;
-}
-
-// Where a full coded line is cut: at the first code that starts from byte 200
-// on, or at a code that runs past the line's end, so that every code reaches
-// the local screen whole. 0 when the line stays as it is.
-size_t SplitPlace(std::string_view line, uint8_t mode) {
-  for (size_t at = 0; at < line.size();) {
-    // A byte that starts no code is a piece of text on its own; in ANSI only
-    // ESC starts one, so the text before the next is passed at once.
-    if (mode == kAnsi) {
-      const void* esc = std::memchr(line.data() + at, kEsc, line.size() - at);
-      if (!esc) return 0;
-      at = static_cast<size_t>(static_cast<const char*>(esc) - line.data());
-    }
-    uint8_t byte = static_cast<uint8_t>(line[at]);
-    if (mode == kAvatar && byte != kAvatarCode && byte != kAvatarRepeat) {
-      ++at;
-      continue;
-    }
-    Piece piece = mode == kAnsi ? AnsiPieceAt(line, at) : AvatarPieceAt(line, at);
-    if (piece.kind == PieceKind::kCutCode || (piece.kind == PieceKind::kCode && at >= kSplitFrom))
-      return at;
-    at += piece.length;
-  }
-  return 0;
-}
 
 void WriteLine(Layer& io, std::string_view line, uint8_t mode, int ends, To to) {
   switch (mode) {
@@ -138,38 +41,12 @@ void WriteLine(Layer& io, std::string_view line, uint8_t mode, int ends, To to) 
 // the caller alone): they have gone out already.
 void ShowLines(Layer& io, std::string_view file_name, File& file, int64_t size, uint8_t mode,
                To to = To::kBoth, uint64_t skip = 0) {
-  ByteSource bytes(io, file_name, file, size);
-  std::string line, carried;
-  line.reserve(kLongestLine + 1);
-  carried.reserve(kLongestLine + 1);
-  while ((bytes.More() || !carried.empty()) && io.state.Running) {
-    line.swap(carried);
-    carried.clear();
-    bool line_end = false;
-    while (!line_end && line.size() < kLongestLine) {
-      std::string_view ahead = bytes.Ahead();
-      if (ahead.empty()) break;
-      // Only a CR or LF can end a line, so the bytes before the next one are
-      // taken at once.
-      size_t plain = PlainRun(ahead.substr(0, kLongestLine - line.size()));
-      if (plain > 0) {
-        line.append(ahead.substr(0, plain));
-        bytes.Take(plain);
-        continue;
-      }
-      line += ahead.front();
-      bytes.Take(1);
-      line_end = EndsInLineEnd(line, mode);
-    }
-    if (line_end) {
-      line.resize(line.size() - 2);
-    } else if (line.size() == kLongestLine && mode != kPlain) {
-      if (size_t cut = SplitPlace(line, mode); cut > 0) {
-        carried.assign(line, cut);
-        line.resize(cut);
-      }
-    }
-    int ends = line_end ? 1 : 0;
+  FileBytes bytes(file, size, io.line);
+  FileLines lines(bytes, mode);
+  std::string line;
+  line.reserve(kMaxText + 1);
+  int ends = 0;
+  while (io.state.Running && lines.Next(&line, &ends)) {
     if (skip > 0) {
       // The caller gets the line and its line end, as many bytes as were
       // read; only what follows the bytes already sent goes out.
@@ -186,6 +63,7 @@ void ShowLines(Layer& io, std::string_view file_name, File& file, int64_t size, 
       WriteLine(io, line, mode, ends, to);
     }
   }
+  if (bytes.error()) FailFileOperation(io, file_name, FileOp::kRead, bytes.error());
 }
 
 // The caller's copy with no LineFilter: each LF CR line end becomes CR LF
@@ -195,7 +73,7 @@ void ShowLines(Layer& io, std::string_view file_name, File& file, int64_t size, 
 // held back until the next byte shows it is not the first of a pair).
 bool SendAsRead(Layer& io, std::string_view file_name, File& file, int64_t size,
                 uint64_t* sent) {
-  ByteSource bytes(io, file_name, file, size);
+  FileBytes bytes(file, size, io.line);
   *sent = 0;
   bool held_lf = false;
   while (io.state.Running) {
@@ -211,6 +89,7 @@ bool SendAsRead(Layer& io, std::string_view file_name, File& file, int64_t size,
     *sent += block.size();
     bytes.Take(block.size() + held_lf);
   }
+  if (bytes.error()) FailFileOperation(io, file_name, FileOp::kRead, bytes.error());
   if (held_lf) io.line.Send("\n");
   return true;
 }
@@ -230,55 +109,11 @@ bool SettledWithoutDrawing(Layer& io, std::string_view file_name, File& file, in
   if (!error) error = file.Read(tail.data(), tail.size(), &got);
   if (error) FailFileOperation(io, file_name, FileOp::kRead, error);
   // A file that changed size meanwhile is drawn, as it would have been.
-  return got == tail.size() && SettleAnsiColours(io, tail, from == 0);
+  return got == tail.size() && SettleAnsiColours(LocalPen(io.screen, io.state), tail, from == 0);
 }
 
 void Rewind(Layer& io, std::string_view file_name, File& file) {
   if (int error = file.Seek(0)) FailFileOperation(io, file_name, FileOp::kRead, error);
-}
-
-// Draws the file on the local screen alone, from its start, as the state
-// stood when it was shown.
-void DrawLocally(Layer& io, std::string_view file_name, File& file, int64_t size, uint8_t mode) {
-  Rewind(io, file_name, file);
-  ShowLines(io, file_name, file, size, mode, To::kSysop);
-}
-
-// What the local drawing starts from, and what a later drawing must leave
-// as it found it: the colour state, the last error and the run.
-struct DrawingState {
-  explicit DrawingState(const Layer& io)
-      : attribute(io.screen.attribute),
-        bold(io.state.BoldOn),
-        blink(io.state.BlinkOn),
-        error(io.state.LastError),
-        running(io.state.Running) {}
-  void Restore(Layer& io) const {
-    io.screen.attribute = attribute;
-    io.state.BoldOn = bold, io.state.BlinkOn = blink;
-    io.state.LastError = error, io.state.Running = running;
-  }
-  uint8_t attribute;
-  bool bold, blink;
-  uint8_t error;
-  bool running;
-};
-
-// Draws the file on the local screen once the caller has been sent what
-// follows it too, at the next wait: the model falls behind meanwhile. The
-// file stays open until then, owned by the drawing put off, and is closed
-// with it also when the run ends before it is drawn.
-void DrawLater(Layer& io, std::string name, std::unique_ptr<File> file, int64_t size,
-               uint8_t mode, DrawingState start) {
-  std::shared_ptr<File> open = std::move(file);
-  io.screen.FallBehind([&io, name = std::move(name), open, size, mode, start] {
-    DrawingState live(io);
-    start.Restore(io);
-    io.state.Running = true;  // drawn whole, as if at once
-    DrawLocally(io, name, *open, size, mode);
-    open->Close();
-    live.Restore(io);
-  });
 }
 
 }  // namespace
@@ -296,7 +131,7 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
   // meantime by another node's save is never cut at the old one's size.
   int64_t size = 0;
   if (int error = file.Size(&size)) FailFileOperation(io, file_name, FileOp::kRead, error);
-  DoorSettings& settings = io.settings;
+  const DoorSettings& settings = io.settings;
   bool codes_shown = mode == kPlain || mode == io.info.Emulation;
   if (io.line.Live() && settings.RemoteOutput && !settings.LineFilter && codes_shown) {
     // The caller gets the whole file first, as read, and the sysop's screen
@@ -314,13 +149,22 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     }
     io.line.WriteOut();
     if (settings.LocalEcho) {
-      DrawingState start(io);
+      // The colours the drawing starts from, before the settling below.
+      PutOffDrawing drawing{std::string(file_name), nullptr,
+                            size,                   mode,
+                            io.screen.attribute,    io.state.BoldOn,
+                            io.state.BlinkOn,       settings.LocalBell};
       if (!SettledWithoutDrawing(io, file_name, file, size, mode)) {
-        DrawLocally(io, file_name, file, size, mode);
+        Rewind(io, file_name, file);
+        Pen pen = LocalPen(io.screen, io.state);
+        if (int error = DrawFile(io.screen, pen, settings.LocalBell, file, size, mode, io.line))
+          FailFileOperation(io, file_name, FileOp::kRead, error);
       } else {
         io.state.CallerCursorUnsure = true;
         if (io.env.console->Visible()) {
-          DrawLater(io, std::string(file_name), std::move(opened), size, mode, start);
+          // The file stays open until the wait draws it, owned by the drawing.
+          drawing.file = std::move(opened);
+          io.screen.FallBehind(std::move(drawing));
           return;
         }
       }

@@ -8,10 +8,12 @@
 #include <random>
 #include <vector>
 
+#include "io/coded_output.h"
 #include "io/console_output.h"
-#include "io/local_render.h"
+#include "io/key_input.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
+#include "io/wait.h"
 #include "testing/fake_host.h"
 #include "testing/test_run.h"
 
@@ -21,12 +23,8 @@ namespace {
 // A remote caller with the status line off, so that the screen is whole; the
 // lines the door writes are caught through LineFilter.
 struct DisplayFileTest : ::testing::Test, TestRun {
-  void Open(uint8_t emulation) {
-    io.info.Emulation = emulation;
-    io.info.BaudRate = 2400;
-    OpenLink(io, 0);
-    host.line.sent.clear();
-    io.settings.LineFilter = [this](std::string line) {
+  DisplayFileTest() {
+    config.settings.LineFilter = [this](std::string line) {
       lines.push_back(line);
       return line;
     };
@@ -66,11 +64,12 @@ TEST_F(DisplayFileTest, EachEmulationFallsBackToPlainerVersions) {
       {3, {".ANS", ".AVT", ".ASC", ".MSG"}, "", ""},
   };
   for (const Case& c : cases) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.Emulation = c.emulation;
-    layer.info.BaudRate = 2400;
-    OpenLink(layer, 0);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.Emulation = c.emulation;
+    layer_run.config.info.BaudRate = 2400;
+    OpenLink(layer, layer_run.config, 0);
     other.line.sent.clear();
     for (std::string_view extension : c.present) {
       std::string_view bytes = extension == ".ANS"   ? ans
@@ -84,6 +83,7 @@ TEST_F(DisplayFileTest, EachEmulationFallsBackToPlainerVersions) {
         std::to_string(c.emulation) + " with " + std::to_string(c.present.size()) + " versions";
     EXPECT_EQ(layer.state.LastError, c.sent.empty() ? kFileNotFound : kOk) << what;
     EXPECT_EQ(other.line.sent, c.sent) << what;
+    PrepareToWait(layer);  // the sysop's screen as the next wait draws it
     EXPECT_EQ(layer.screen.RowText(1).substr(0, c.local.size()), c.local) << what;
     if (c.sent.empty()) {
       EXPECT_EQ(layer.screen.RowText(1), Spaces(80)) << what;
@@ -92,7 +92,7 @@ TEST_F(DisplayFileTest, EachEmulationFallsBackToPlainerVersions) {
 }
 
 TEST_F(DisplayFileTest, TheBaseNameIsCutAtItsFirstDotAndFoundIgnoringCase) {
-  Open(kPlain);
+  Open({.emulation = kPlain, .status_row = 0});
   host.dir.Write("zormenu.asc", "menu");
   ShowFile(io, "ZorMenu.ans.old");
   EXPECT_EQ(io.state.LastError, kOk);
@@ -100,7 +100,7 @@ TEST_F(DisplayFileTest, TheBaseNameIsCutAtItsFirstDotAndFoundIgnoringCase) {
 }
 
 TEST_F(DisplayFileTest, AnEmptyFileIsFoundAndShowsNothing) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   host.dir.Write("ZORPY1.ASC", "");
   host.dir.Write("ZORPY1.MSG", "not this one");
   ShowFile(io, "ZORPY1");
@@ -117,7 +117,7 @@ TEST_F(DisplayFileTest, BeforeOpenLinkNoFileIsTried) {
 }
 
 TEST_F(DisplayFileTest, LinesAreCutOnCrLfAndLfCrAndTheLastNeedsNoLineEnd) {
-  Open(kPlain);
+  Open({.emulation = kPlain, .status_row = 0});
   host.dir.Write("ZORPY1.ASC",
                  "one\r\ntwo\n\rthree\rX\nY\x1a"
                  "after");
@@ -164,14 +164,15 @@ TEST_F(DisplayFileTest, ALongCodedLineIsSplitBeforeACodeAndNeverInsideOne) {
        {253, 3}},
   };
   for (const Case& c : cases) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.Emulation = c.emulation;
-    layer.info.BaudRate = 2400;
-    OpenLink(layer, 0);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.Emulation = c.emulation;
+    layer_run.config.info.BaudRate = 2400;
+    OpenLink(layer, layer_run.config, 0);
     other.line.sent.clear();
     std::vector<std::string> written;
-    layer.settings.LineFilter = [&](std::string line) {
+    layer_run.config.settings.LineFilter = [&](std::string line) {
       written.push_back(line);
       return line;
     };
@@ -191,7 +192,7 @@ TEST_F(DisplayFileTest, ALongCodedLineIsSplitBeforeACodeAndNeverInsideOne) {
 }
 
 TEST_F(DisplayFileTest, AvatarOperandsThatLookLikeALineEndDoNotEndTheLine) {
-  Open(kAvatar);
+  Open({.emulation = kAvatar, .status_row = 0});
   host.dir.Write("ZORPY1.AVT", "\x16\x08\r\nX\r\nY");
   ShowFile(io, "ZORPY1");
   EXPECT_EQ(lines, (std::vector<std::string>{"\x16\x08\r\nX", "Y"}));
@@ -201,7 +202,7 @@ TEST_F(DisplayFileTest, AvatarOperandsThatLookLikeALineEndDoNotEndTheLine) {
 }
 
 TEST_F(DisplayFileTest, TheColourStateRunsOnAfterTheFile) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   host.dir.Write("ZORPY1.ANS", "\x1b[0;1;35mA\r\n\x1b[44m");
   ShowFile(io, "ZORPY1");
   EXPECT_EQ(io.screen.At(1, 1), (Cell{'A', 13}));
@@ -210,7 +211,7 @@ TEST_F(DisplayFileTest, TheColourStateRunsOnAfterTheFile) {
 }
 
 TEST_F(DisplayFileTest, AReadErrorEndsTheRunWithTheDosNumber) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   host.dir.Write("ZORPY1.ANS", "abc");
   host.files.Fail(FileCall::kRead, "ZORPY1.ANS", EIO);
   try {
@@ -227,7 +228,7 @@ TEST_F(DisplayFileTest, AReadErrorEndsTheRunWithTheDosNumber) {
 // Only a missing file falls back to the next version: one that is there
 // but cannot be opened ends the run with its cause's number.
 TEST_F(DisplayFileTest, AnOpenThatFailsForAnotherCauseThanAMissingFileEndsTheRun) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   host.dir.Write("ZORPY1.ANS", "abc");
   host.dir.Write("ZORPY1.ASC", "plain");
   for (auto [error, code] : {std::pair{EMFILE, 4}, std::pair{EACCES, 5}}) {
@@ -253,14 +254,15 @@ TEST_F(DisplayFileTest, AFileThatShrinksOrGrowsWhileShownStopsAtItsEnd) {
   std::string file;
   while (file.size() < 300 * 1024) file += line;
   for (bool shrink : {true, false}) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.BaudRate = 2400;
-    OpenLink(layer, 0);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.BaudRate = 2400;
+    OpenLink(layer, layer_run.config, 0);
     other.line.sent.clear();
     other.dir.Write("ZORPY1.ASC", file);
     bool changed = false;
-    layer.settings.LineFilter = [&](std::string text) {
+    layer_run.config.settings.LineFilter = [&](std::string text) {
       if (!changed) other.dir.Write("ZORPY1.ASC", shrink ? "" : file + file);
       changed = true;
       return text;
@@ -300,11 +302,12 @@ TEST_F(DisplayFileTest, AFileChangedOnceFoundIsShownAsItWasOrCutShortNeverHalfMi
   };
   for (const Case& test : cases) {
     SCOPED_TRACE(test.what);
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.Emulation = kAnsi;
-    layer.info.BaudRate = 2400;
-    OpenLink(layer, 25);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.Emulation = kAnsi;
+    layer_run.config.info.BaudRate = 2400;
+    OpenLink(layer, layer_run.config, 25);
     other.line.sent.clear();
     other.dir.Write("ZORPY1.ANS", before);
     other.files.Before(test.when, "ZORPY1.ANS", [&] { test.change(other.dir); });
@@ -325,7 +328,7 @@ TEST_F(DisplayFileTest, AFiveMegabyteFileIsShownWhole) {
   row += "\x1b[0m\r\n";
   std::string file;
   while (file.size() < 5 * 1024 * 1024) file += row;
-  Open(kAnsi);
+  Open({.emulation = kAnsi, .status_row = 0});
   host.dir.Write("BIG.ANS", file);
   ShowOneFile(io, "BIG.ANS", kAnsi);
   EXPECT_EQ(io.state.LastError, kOk);
@@ -342,11 +345,12 @@ TEST_F(DisplayFileTest, AnyBytesAtAllAreShownWithoutReadingPastALine) {
   std::string file;
   for (int i = 0; i < 512 * 1024; ++i) file += alphabet[random() % (sizeof alphabet - 1)];
   for (uint8_t emulation : {kAnsi, kAvatar}) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.Emulation = emulation;
-    layer.info.BaudRate = 2400;
-    OpenLink(layer, 25);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.Emulation = emulation;
+    layer_run.config.info.BaudRate = 2400;
+    OpenLink(layer, layer_run.config, 25);
     other.line.sent.clear();
     other.dir.Write("NOISE.TXT", file);
     ShowOneFile(layer, "NOISE.TXT", emulation);
@@ -371,22 +375,21 @@ TEST(DisplayFileOrderTest, TheCallerFirstAndTheScreenAfterEndAsBothTogether) {
     file += row % 3 ? "\r\n" : "\n\r";
   }
   file += "\x1b[0;5;44mlast line, no line end\a";
-  struct Run {
-    FakeHost host;
-    Layer io{host.env()};
-  };
-  Run together, apart;
-  for (Run* run : {&together, &apart}) {
-    run->io.info.Emulation = kAnsi;
-    run->io.info.BaudRate = 2400;
-    OpenLink(run->io, 25);
+  TestRun together, apart;
+  for (TestRun* run : {&together, &apart}) {
+    run->config.info.Emulation = kAnsi;
+    run->config.info.BaudRate = 2400;
+    OpenLink(run->io, run->config, 25);
     run->host.line.sent.clear();
     run->host.dir.Write("ART.ANS", file);
   }
-  together.io.settings.LineFilter = [](std::string line) { return line; };
-  for (Run* run : {&together, &apart}) ShowOneFile(run->io, "ART.ANS", kAnsi);
+  together.config.settings.LineFilter = [](std::string line) { return line; };
+  for (TestRun* run : {&together, &apart}) ShowOneFile(run->io, "ART.ANS", kAnsi);
 
   EXPECT_EQ(apart.host.line.sent, together.host.line.sent);
+  // The caller's bytes were all queued before the screen was drawn.
+  EXPECT_GE(apart.host.line.write_outs, 1);
+  PrepareToWait(apart.io);  // the sysop's screen as the next wait draws it
   for (int row = 1; row <= 25; ++row) {
     for (int column = 1; column <= 80; ++column)
       ASSERT_EQ(apart.io.screen.At(column, row), together.io.screen.At(column, row))
@@ -399,8 +402,6 @@ TEST(DisplayFileOrderTest, TheCallerFirstAndTheScreenAfterEndAsBothTogether) {
   EXPECT_EQ(apart.io.screen.bells(), together.io.screen.bells());
   EXPECT_TRUE(apart.io.settings.LocalEcho);
   EXPECT_TRUE(apart.io.settings.RemoteOutput);
-  // The caller's bytes were all queued before the screen was drawn.
-  EXPECT_GE(apart.host.line.write_outs, 1);
 }
 
 // The same file shown to a caller with no LineFilter (sent as read) and
@@ -436,26 +437,23 @@ TEST(DisplayFileOrderTest, SentAsReadTheCallerGetsWhatTheLinesWouldGive) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    struct Run {
-      FakeHost host;
-      Layer io{host.env()};
-    };
-    Run cut, as_read;
-    for (Run* run : {&cut, &as_read}) {
-      run->io.info.Emulation = c.mode == kPlain ? kAnsi : c.mode;
-      run->io.info.BaudRate = 2400;
-      OpenLink(run->io, 25);
+    TestRun cut, as_read;
+    for (TestRun* run : {&cut, &as_read}) {
+      run->config.info.Emulation = c.mode == kPlain ? kAnsi : c.mode;
+      run->config.info.BaudRate = 2400;
+      OpenLink(run->io, run->config, 25);
       run->host.line.sent.clear();
       run->host.line.transmits = 0;
       run->host.dir.Write("ART.ANS", c.file);
     }
-    cut.io.settings.LineFilter = [](std::string line) { return line; };
-    for (Run* run : {&cut, &as_read}) ShowOneFile(run->io, "ART.ANS", c.mode);
+    cut.config.settings.LineFilter = [](std::string line) { return line; };
+    for (TestRun* run : {&cut, &as_read}) ShowOneFile(run->io, "ART.ANS", c.mode);
     EXPECT_EQ(as_read.host.line.sent.size(), c.file.size());
     EXPECT_TRUE(as_read.host.line.sent == cut.host.line.sent);
     if (c.most_transmits > 0) {
       EXPECT_LE(as_read.host.line.transmits, c.most_transmits);
     }
+    PrepareToWait(as_read.io);  // the sysop's screen as the next wait draws it
     for (int row = 1; row <= 25; ++row)
       EXPECT_EQ(as_read.io.screen.RowText(row), cut.io.screen.RowText(row));
   }
@@ -486,16 +484,12 @@ TEST(DisplayFileOrderTest, UnseenTheScreenIsNotDrawnAndTheColoursEndAsDrawn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    struct Run {
-      FakeHost host;
-      Layer io{host.env()};
-    };
-    Run seen, unseen;
+    TestRun seen, unseen;
     unseen.host.console.visible = false;
-    for (Run* run : {&seen, &unseen}) {
-      run->io.info.Emulation = kAnsi;
-      run->io.info.BaudRate = 2400;
-      OpenLink(run->io, 0);
+    for (TestRun* run : {&seen, &unseen}) {
+      run->config.info.Emulation = kAnsi;
+      run->config.info.BaudRate = 2400;
+      OpenLink(run->io, run->config, 0);
       run->io.state.BlinkOn = true;  // from an earlier screen
       run->io.screen.attribute = 0x9E;
       run->host.line.sent.clear();
@@ -507,6 +501,7 @@ TEST(DisplayFileOrderTest, UnseenTheScreenIsNotDrawnAndTheColoursEndAsDrawn) {
     EXPECT_EQ(unseen.io.state.BoldOn, seen.io.state.BoldOn);
     EXPECT_EQ(unseen.io.state.BlinkOn, seen.io.state.BlinkOn);
     EXPECT_EQ(unseen.io.screen.attribute, seen.io.screen.attribute);
+    PrepareToWait(seen.io);  // the sysop's screen as the next wait draws it
     EXPECT_EQ(unseen.io.screen.RowText(1) == seen.io.screen.RowText(1), c.drawn);
   }
 }
@@ -532,17 +527,13 @@ TEST(DisplayFileOrderTest, TheSysopsScreenIsDrawnAtTheWaitAsIfDrawnAtOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    struct Run {
-      FakeHost host;
-      Layer io{host.env()};
-    };
-    Run now, later;
-    now.io.settings.LineFilter = [](std::string line) { return line; };
-    for (Run* run : {&now, &later}) {
+    TestRun now, later;
+    now.config.settings.LineFilter = [](std::string line) { return line; };
+    for (TestRun* run : {&now, &later}) {
       run->host.console.keep_screens = true;
-      run->io.info.Emulation = kAnsi;
-      run->io.info.BaudRate = 2400;
-      OpenLink(run->io, 25);
+      run->config.info.Emulation = kAnsi;
+      run->config.info.BaudRate = 2400;
+      OpenLink(run->io, run->config, 25);
       run->host.line.sent.clear();
       run->host.dir.Write("ART.ANS", c.file);
       ShowOneFile(run->io, "ART.ANS", c.file.starts_with("one") ? kPlain : kAnsi);
@@ -552,12 +543,13 @@ TEST(DisplayFileOrderTest, TheSysopsScreenIsDrawnAtTheWaitAsIfDrawnAtOnce) {
       }
       SetColor(run->io, 8);
       SayLine(run->io, "credit line");
-      if (c.coded_after.empty() && c.read_between) MoveCursor(run->io, 3, 'R');
+      if (c.coded_after.empty() && c.read_between)
+        MoveCursor(run->io.screen, run->io.state, 3, 'R');
       if (!c.coded_after.empty()) OutAnsiLine(run->io, c.coded_after, 1);
       SetColor(run->io, 15);
       Say(run->io, "prompt : ");
       if (run == &later) {
-        EXPECT_EQ(run->io.screen.behind(), !c.read_between);
+        EXPECT_TRUE(run->io.screen.behind()) << "only the wait draws it";
       }
       PrepareToWait(run->io);
       EXPECT_FALSE(run->io.screen.behind());
@@ -575,6 +567,55 @@ TEST(DisplayFileOrderTest, TheSysopsScreenIsDrawnAtTheWaitAsIfDrawnAtOnce) {
   }
 }
 
+// A drawing put off is made by the wait alone: reading the screen, moving,
+// saving and restoring the cursor, a second file, a cleared screen written
+// to its right edge and a key typed ahead all leave it put off, the file
+// unread since it was sent; the caller gets what a screen drawn at once
+// would have made, and after the wait both screens are as that one's.
+TEST(DisplayFileOrderTest, ADrawingPutOffIsMadeByTheWaitAlone) {
+  TestRun now, later;
+  now.config.settings.LineFilter = [](std::string line) { return line; };
+  for (TestRun* run : {&now, &later}) {
+    run->host.console.keep_screens = true;
+    run->host.dir.Write("ART.ANS", "\x1b[0;1;31mred\r\n\x1b[s\x1b[5;9Hthere\x1b[0m");
+    run->host.dir.Write("MORE.ANS", "\x1b[0;32mgreen\x1b[u\x1b[0m");
+    run->Open({.emulation = kAnsi});
+    Layer& io = run->io;
+    ShowOneFile(io, "ART.ANS", kAnsi);
+    int reads = run->host.files.Calls(FileCall::kRead, "ART.ANS");
+    int paints = run->host.console.paints;
+    const LocalConsole& screen = io.screen;
+    EXPECT_EQ(screen.RowText(1), screen.RowText(1));
+    EXPECT_EQ(screen.At(1, 1), screen.cells()[0]);
+    EXPECT_GE(screen.CursorColumn() + screen.CursorRow() + screen.window_right(), 3);
+    MoveCursor(io.screen, io.state, 2, 'D');
+    OutAnsiLine(io, "\x1b[s\x1b[3C\x1b[u!", 1);
+    ShowOneFile(io, "MORE.ANS", kAnsi);
+    ClearScreen(io);
+    Say(io, std::string(80, '='));
+    Say(io, "below");
+    run->host.line.Send("k");
+    EXPECT_EQ(GetKey(io), 'k');
+    if (run == &later) {
+      EXPECT_TRUE(screen.behind());
+      EXPECT_EQ(run->host.files.Calls(FileCall::kRead, "ART.ANS"), reads) << "unread";
+      EXPECT_EQ(run->host.files.Calls(FileCall::kRead, "MORE.ANS"), 2) << "sent, settled";
+      EXPECT_EQ(run->host.console.paints, paints) << "nothing shown";
+    }
+    PrepareToWait(io);
+    EXPECT_FALSE(screen.behind());
+    EXPECT_EQ(run->host.files.Calls(FileCall::kClose, "ART.ANS"), 1);
+    EXPECT_EQ(run->host.files.Calls(FileCall::kClose, "MORE.ANS"), 1);
+  }
+  EXPECT_TRUE(later.host.line.sent == now.host.line.sent);
+  EXPECT_NE(later.host.line.sent.find("=\x1b[2;1Hbelow"), std::string::npos)
+      << "the right edge is told as drawn at once";
+  ASSERT_FALSE(later.host.console.screens.empty());
+  EXPECT_TRUE(later.host.console.screens.back() == now.host.console.screens.back());
+  EXPECT_EQ(later.io.screen.ScreenColumn(), now.io.screen.ScreenColumn());
+  EXPECT_EQ(later.io.screen.ScreenRow(), now.io.screen.ScreenRow());
+}
+
 // A drawing put off owns the file it draws from: a run that ends before the
 // next wait, its layer gone with the drawing never made, still closes the
 // file, once.
@@ -582,10 +623,11 @@ TEST(DisplayFileOrderTest, AFileWhoseDrawingIsPutOffIsClosedOnceWhenTheRunEndsFi
   FakeHost host;
   host.dir.Write("ART.ANS", "\x1b[0;1;31mred\r\n\x1b[0m");
   {
-    Layer io(host.env());
-    io.info.Emulation = kAnsi;
-    io.info.BaudRate = 2400;
-    OpenLink(io, 25);
+    BasicTestRun<LentHost> run(&host);
+    Layer& io = run.io;
+    run.config.info.Emulation = kAnsi;
+    run.config.info.BaudRate = 2400;
+    OpenLink(io, run.config, 25);
     ShowOneFile(io, "ART.ANS", kAnsi);
     ASSERT_TRUE(io.screen.behind());
     EXPECT_EQ(host.files.Calls(FileCall::kClose, "ART.ANS"), 0) << "kept open";
@@ -594,11 +636,12 @@ TEST(DisplayFileOrderTest, AFileWhoseDrawingIsPutOffIsClosedOnceWhenTheRunEndsFi
 }
 
 TEST(DisplayFileOrderTest, AFailedSecondReadingEndsAsAFailedRead) {
-  FakeHost host;
-  Layer io(host.env());
-  io.info.Emulation = kAnsi;
-  io.info.BaudRate = 2400;
-  OpenLink(io, 25);
+  TestRun run;
+  FakeHost& host = run.host;
+  Layer& io = run.io;
+  run.config.info.Emulation = kAnsi;
+  run.config.info.BaudRate = 2400;
+  OpenLink(io, run.config, 25);
   host.dir.Write("ART.ANS", "hello\r\n");
   host.files.Fail(FileCall::kSeek, "ART.ANS", EIO);
   try {

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "io/program_end.h"
-#include "io/serial_link.h"
 #include "io/status_line.h"
+#include "io/wait.h"
 
 namespace zorpy {
 

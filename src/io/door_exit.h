@@ -1,6 +1,6 @@
 // The one way a visit ends once the layer is up: output let out to the
 // caller, the line released, the status line cleared, and the run unwound to
-// main with ExitCode. LostCarrier is the guards' default for a dropped line.
+// main with ExitCode. LostCarrier is how the guards end a dropped line.
 #ifndef ZORPY_IO_DOOR_EXIT_H_
 #define ZORPY_IO_DOOR_EXIT_H_
 

@@ -28,13 +28,9 @@ int ExitCodeOf(const std::function<void()>& end) {
 
 struct DoorExitTest : ::testing::Test, TestRun {
   void SetUp() override {
-    DoorInit(io);
-    io.info.CallerName = "Jane Doe";
-    io.info.TimeLeft = 3600;
-  }
-  void Open(int32_t rate) {
-    io.info.BaudRate = rate;
-    OpenLink(io, 25);
+    DoorInit(io, config);
+    config.info.CallerName = "Jane Doe";
+    config.info.TimeLeft = 3600;
   }
   bool StatusRowBlank() {
     for (int column = 1; column <= 80; ++column) {
@@ -47,7 +43,7 @@ struct DoorExitTest : ::testing::Test, TestRun {
 };
 
 TEST_F(DoorExitTest, ACallerQuittingHasTheOutputDrainedThenHalfASecondThenTheRelease) {
-  Open(2400);
+  Open({.rate = 2400});
   Say(io, "Now Returning..");
   int64_t exit_at = host.clock.now_ms();
   EXPECT_EQ(ExitCodeOf([&] { DoorExit(io); }), 0);
@@ -60,14 +56,14 @@ TEST_F(DoorExitTest, ACallerQuittingHasTheOutputDrainedThenHalfASecondThenTheRel
 }
 
 TEST_F(DoorExitTest, TheRunEndsWithExitCode) {
-  Open(0);
-  io.settings.ExitCode = 3;
+  Open({.rate = 0});
+  config.settings.ExitCode = 3;
   EXPECT_EQ(ExitCodeOf([&] { DoorExit(io); }), 3);
 }
 
 TEST_F(DoorExitTest, LocalModeMakesNoDriverCallAndBlanksTheStatusRow) {
   host.console.keep_screens = true;
-  Open(0);
+  Open({.rate = 0});
   ASSERT_FALSE(StatusRowBlank());
   EXPECT_EQ(ExitCodeOf([&] { DoorExit(io); }), 0);
   EXPECT_TRUE(host.line.events.empty());
@@ -80,7 +76,7 @@ TEST_F(DoorExitTest, LocalModeMakesNoDriverCallAndBlanksTheStatusRow) {
 }
 
 TEST_F(DoorExitTest, BeforeOpenLinkNoDriverCallIsMadeAndTheRowIsBlankedAllTheSame) {
-  io.info.BaudRate = 2400;
+  config.info.BaudRate = 2400;
   PutScreenText(io.screen, 1, 25, "left over", 30);
   EXPECT_EQ(ExitCodeOf([&] { DoorExit(io); }), 0);
   EXPECT_TRUE(host.line.events.empty());
@@ -89,8 +85,8 @@ TEST_F(DoorExitTest, BeforeOpenLinkNoDriverCallIsMadeAndTheRowIsBlankedAllTheSam
 
 TEST_F(DoorExitTest, WithoutAStatusRowTheScreenIsLeftAlone) {
   PutScreenText(io.screen, 1, 25, "sysop's own", 30);
-  io.info.BaudRate = 0;
-  OpenLink(io, 0);
+  config.info.BaudRate = 0;
+  OpenLink(io, config, 0);
   EXPECT_EQ(ExitCodeOf([&] { DoorExit(io); }), 0);
   EXPECT_EQ(io.screen.RowText(25).substr(0, 11), "sysop's own");
   EXPECT_EQ(io.screen.At(1, 25).attr, 30);
@@ -101,10 +97,10 @@ TEST_F(DoorExitTest, TheLocalForegroundBecomesLightGreyKeepingTheBackground) {
     uint8_t before, after;
   } cases[] = {{0x9E, 0x17}, {0x1F, 0x17}, {0x4C, 0x47}, {0x07, 0x07}, {0xF0, 0x77}};
   for (const Case& c : cases) {
-    FakeHost fresh;
-    Layer layer(fresh.env());
-    DoorInit(layer);
-    OpenLink(layer, 25);
+    TestRun layer_run;
+    Layer& layer = layer_run.io;
+    DoorInit(layer, layer_run.config);
+    OpenLink(layer, layer_run.config, 25);
     layer.screen.attribute = c.before;
     EXPECT_EQ(ExitCodeOf([&] { DoorExit(layer); }), 0);
     EXPECT_EQ(layer.screen.attribute, c.after) << int{c.before};
@@ -112,7 +108,7 @@ TEST_F(DoorExitTest, TheLocalForegroundBecomesLightGreyKeepingTheBackground) {
 }
 
 TEST_F(DoorExitTest, ALostCarrierTellsTheSysopInLightRedAndSkipsTheDriver) {
-  Open(2400);
+  Open({.rate = 2400});
   host.line.sent.clear();
   io.screen.attribute = 0x9E;  // blinking yellow on blue
   Say(io, "queued for a caller who is gone");

@@ -6,26 +6,22 @@ namespace {
 constexpr uint8_t kMono = 112;  // black on light grey
 }
 
-void DoorInit(Layer& io) {
+void DoorInit(Layer& io, RunConfig& config) {
   io.screen.attribute = 7;
-  io.info = CallerInfo{};
+  config = RunConfig{};
   io.state = DoorState{};
-  io.settings = DoorSettings{};
-  io.state.VideoMono = !io.env.console->HasColours();
-  if (io.state.VideoMono) {
-    DoorSettings& s = io.settings;
+  io.guards = GuardCounts{};
+  io.line_input = LineInputSetup{};
+  io.keys.RemoteKeyFilter = nullptr;
+  DoorSettings& s = config.settings;
+  s.VideoMono = !io.env.console->HasColours();
+  if (s.VideoMono) {
     for (uint8_t* colour :
          {&s.StatusBarColor, &s.StatusLabelColor, &s.NameColor, &s.SystemTagColor,
           &s.RateColor, &s.EmulationTagColor, &s.IdleColor, &s.IdleWarnColor,
           &s.TimeLeftColor, &s.TimeUpColor})
       *colour = kMono;
   }
-}
-
-void TimeSlice(Layer& io) {
-  PrepareToWait(io);
-  int64_t now = io.env.clock->MonotonicMs();
-  io.env.input->WaitForInput(static_cast<int>(1000 - now % 1000));
 }
 
 }  // namespace zorpy

@@ -1,5 +1,5 @@
-// Start-up of the layer and its way of giving up the processor. On a POSIX
-// host there is no multitasker to detect: the environment is plain DOS, file
+// Start-up of the layer: every record given its default. On a POSIX host
+// there is no multitasker to detect: the environment is plain DOS, file
 // sharing is off, and the display is monochrome when the sysop's terminal
 // reports no colours.
 #ifndef ZORPY_IO_DOOR_INIT_H_
@@ -9,13 +9,9 @@
 
 namespace zorpy {
 
-// Gives every record its default and detects the display.
-void DoorInit(Layer& io);
-
-// The key wait's idle step: shows the screen, writes out the caller's bytes,
-// and blocks until the line or the keyboard has input or the next whole
-// second of the guards' clock comes.
-void TimeSlice(Layer& io);
+// Gives every record its default, the run's configuration among them, and
+// detects the display.
+void DoorInit(Layer& io, RunConfig& config);
 
 }  // namespace zorpy
 

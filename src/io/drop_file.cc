@@ -118,7 +118,7 @@ void ParseDropFile(std::string_view contents, CallerInfo* info) {
   Fill(lines, info);
 }
 
-void ReadDropFile(Layer& io, std::string_view directory) {
+void ReadDropFile(Layer& io, CallerInfo* info, std::string_view directory) {
   std::string name = std::string(directory) + "DORINFO1.DEF";
   std::unique_ptr<File> opened;
   if (int error = io.env.files->Open(name, OpenMode::kRead, &opened)) {
@@ -141,7 +141,7 @@ void ReadDropFile(Layer& io, std::string_view directory) {
   lines.End();
   // Everything wanted has been read; a failed close loses nothing.
   file.Close();
-  Fill(lines, &io.info);
+  Fill(lines, info);
 }
 
 }  // namespace zorpy

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "io/layer.h"
-#include "io/records.h"
+#include "io/run_config.h"
 
 namespace zorpy {
 
@@ -14,11 +14,12 @@ namespace zorpy {
 // the end of the contents read as empty; anything after line 12 is ignored.
 void ParseDropFile(std::string_view contents, CallerInfo* info);
 
-// Reads `directory` + "DORINFO1.DEF" into io.info, from its first 64 KB at
-// most. LastError 9 when there is none or it is no regular file (nothing
-// changes then); an open that fails for another cause (IsMissingFile), and
-// a read error after it opened, end the program as a failed file operation.
-void ReadDropFile(Layer& io, std::string_view directory);
+// Reads `directory` + "DORINFO1.DEF" into `info` (start-up's, which the
+// layer's own view then shows), from its first 64 KB at most. LastError 9
+// when there is none or it is no regular file (nothing changes then); an
+// open that fails for another cause (IsMissingFile), and a read error after
+// it opened, end the program as a failed file operation.
+void ReadDropFile(Layer& io, CallerInfo* info, std::string_view directory);
 
 }  // namespace zorpy
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "host/posix_files.h"
 #include "io/program_end.h"
 #include "testing/faulty_files.h"
+#include "testing/test_run.h"
 #include "testing/test_temp_dir.h"
 
 namespace zorpy {
@@ -257,91 +257,71 @@ TEST(DropFileTest, TextFieldsLoseTheirControlBytesBeforeCasingAndCutting) {
   }
 }
 
-// Only what a failed read reaches: the report and the painting.
-class ReportingConsole : public ConsoleDevice {
- public:
-  std::vector<std::string> reports;
-  bool HasColours() override { return true; }
-  void SetRemote(bool) override {}
-  void Paint(const Cell*, int, int) override {}
-  bool Visible() override { return true; }
-  void Bell() override {}
-  bool KeyPending() override { return false; }
-  uint8_t ReadKey() override { return 0; }
-  bool KeysEnded() override { return false; }
-  void Report(std::string_view line) override { reports.emplace_back(line); }
-  void Restore() override {}
+// A run before OpenLink, as start-up reads the drop file: its node directory,
+// the files as the door opens them, the sysop's console for the reports.
+struct ReadDropFileTest : ::testing::Test, TestRun {
+  const TempDir& dir = host.dir;
+  FaultyFiles& faulty = host.files;
+  FakeConsoleDevice& console = host.console;
 };
 
-TEST(DropFileTest, ReadDropFileFindsTheFileIgnoringCase) {
-  TempDir dir;
+TEST_F(ReadDropFileTest, ReadDropFileFindsTheFileIgnoringCase) {
   std::filesystem::create_directory(dir.path() + "/node1");
   dir.Write("node1/DORINFO1.DEF", Lines(kLocalFile));
   dir.Write("dorinfo1.def", Lines(kLocalFile, "\n"));
-  PosixFiles files(dir.path());
-  ReportingConsole console;
-  Layer io(Env{nullptr, &files, nullptr, &console, nullptr});
   io.state.LastError = 77;
 
-  ReadDropFile(io, "");
+  ReadDropFile(io, &config.info, "");
   EXPECT_EQ(io.info.CallerName, "Jane Doe");
   EXPECT_EQ(io.info.TimeLeft, 3600);
   EXPECT_EQ(io.state.LastError, 77);  // untouched on success
 
-  io.info = CallerInfo{};
-  ReadDropFile(io, "node1/");
+  config.info = CallerInfo{};
+  ReadDropFile(io, &config.info, "node1/");
   EXPECT_EQ(io.info.BbsName, "The Demo Board");
 }
 
-TEST(DropFileTest, ReadDropFileThatCannotBeOpenedChangesNoField) {
-  TempDir dir;
-  PosixFiles files(dir.path());
-  FaultyFiles faulty(&files);
-  ReportingConsole console;
-  Layer io(Env{nullptr, &faulty, nullptr, &console, nullptr});
-  io.info.CallerName = "Before";
+TEST_F(ReadDropFileTest, ReadDropFileThatCannotBeOpenedChangesNoField) {
+  config.info.CallerName = "Before";
 
-  ReadDropFile(io, "");
+  ReadDropFile(io, &config.info, "");
   EXPECT_EQ(io.state.LastError, kFileNotFound);
   EXPECT_EQ(io.info.CallerName, "Before");
   EXPECT_EQ(io.info.SysopName, "SysOp");
-
   EXPECT_TRUE(console.reports.empty());
 }
 
 // A drop file that is there but cannot be opened is no missing one: the
 // cause's DOS error number ends the run, never "not found".
-TEST(DropFileTest, AnOpenThatFailsForAnotherCauseEndsTheRunWithItsNumber) {
+TEST(ReadDropFileKindsTest, AnOpenThatFailsForAnotherCauseEndsTheRunWithItsNumber) {
   const struct {
     int error;
     int code;
   } cases[] = {{EMFILE, 4}, {ENFILE, 4}, {EACCES, 5}, {ELOOP, 5}, {EIO, 100}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.error);
-    TempDir dir;
-    dir.Write("DORINFO1.DEF", Lines(kLocalFile));
-    PosixFiles files(dir.path());
-    FaultyFiles faulty(&files);
-    faulty.Fail(FileCall::kOpen, "DORINFO1.DEF", c.error);
-    ReportingConsole console;
-    Layer io(Env{nullptr, &faulty, nullptr, &console, nullptr});
-    io.info.CallerName = "Before";
+    TestRun run;
+    Layer& io = run.io;
+    run.host.dir.Write("DORINFO1.DEF", Lines(kLocalFile));
+    run.host.files.Fail(FileCall::kOpen, "DORINFO1.DEF", c.error);
+    run.config.info.CallerName = "Before";
     int code = -1;
     try {
-      ReadDropFile(io, "");
+      ReadDropFile(io, &run.config.info, "");
     } catch (const ProgramEnd& end) {
       code = end.exit_code;
     }
     EXPECT_EQ(code, c.code);
     EXPECT_NE(io.state.LastError, kFileNotFound);
     EXPECT_EQ(io.info.CallerName, "Before");
-    ASSERT_EQ(console.reports.size(), 1u);
-    EXPECT_EQ(console.reports[0], "* Error " + std::to_string(c.code) +
-                                      " opening DORINFO1.DEF - Program Aborted!");
+    const std::vector<std::string>& reports = run.host.console.reports;
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "* Error " + std::to_string(c.code) +
+                              " opening DORINFO1.DEF - Program Aborted!");
   }
 }
 
-TEST(DropFileTest, ADropFileThatIsNoRegularFileIsNotFound) {
+TEST(ReadDropFileKindsTest, ADropFileThatIsNoRegularFileIsNotFound) {
   // Each would hold the door in open() or in reading for ever.
   const std::function<void(const std::string&)> makers[] = {
       [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); },
@@ -349,29 +329,22 @@ TEST(DropFileTest, ADropFileThatIsNoRegularFileIsNotFound) {
       [](const std::string& path) { ASSERT_EQ(mkdir(path.c_str(), 0755), 0); },
   };
   for (const auto& make : makers) {
-    TempDir dir;
-    make(dir.path() + "/DORINFO1.DEF");
-    PosixFiles files(dir.path());
-    ReportingConsole console;
-    Layer io(Env{nullptr, &files, nullptr, &console, nullptr});
-    io.info.CallerName = "Before";
-    ReadDropFile(io, "");
+    TestRun run;
+    Layer& io = run.io;
+    make(run.host.dir.path() + "/DORINFO1.DEF");
+    run.config.info.CallerName = "Before";
+    ReadDropFile(io, &run.config.info, "");
     EXPECT_EQ(io.state.LastError, kFileNotFound);
     EXPECT_EQ(io.info.CallerName, "Before");
   }
 }
 
-TEST(DropFileTest, AReadErrorAfterOpeningEndsTheRun) {
-  TempDir dir;
+TEST_F(ReadDropFileTest, AReadErrorAfterOpeningEndsTheRun) {
   dir.Write("DORINFO1.DEF", Lines(kLocalFile));
-  PosixFiles files(dir.path());
-  FaultyFiles faulty(&files);
   faulty.Fail(FileCall::kRead, "DORINFO1.DEF", EIO);
-  ReportingConsole console;
-  Layer io(Env{nullptr, &faulty, nullptr, &console, nullptr});
 
   try {
-    ReadDropFile(io, "");
+    ReadDropFile(io, &config.info, "");
     FAIL() << "no ProgramEnd";
   } catch (const ProgramEnd& end) {
     EXPECT_EQ(end.exit_code, 100);
@@ -383,22 +356,17 @@ TEST(DropFileTest, AReadErrorAfterOpeningEndsTheRun) {
   EXPECT_NE(console.reports[0].find("DORINFO1.DEF"), std::string::npos);
 }
 
-TEST(DropFileTest, ReadDropFileStopsReadingAfterTheTwelfthLine) {
-  TempDir dir;
+TEST_F(ReadDropFileTest, ReadDropFileStopsReadingAfterTheTwelfthLine) {
   std::string huge = Lines(kLocalFile) + std::string(4 << 20, 'z');
   dir.Write("DORINFO1.DEF", huge);
-  PosixFiles files(dir.path());
-  FaultyFiles faulty(&files);
-  ReportingConsole console;
-  Layer io(Env{nullptr, &faulty, nullptr, &console, nullptr});
-  ReadDropFile(io, "");
+  ReadDropFile(io, &config.info, "");
   EXPECT_EQ(io.info.TimeLeft, 3600);
   EXPECT_LE(faulty.Calls(FileCall::kRead), 2);
 
   // One endless first line: only its first 64 KB are read.
   dir.Write("DORINFO1.DEF", std::string(4 << 20, 'z'));
   int before = faulty.Calls(FileCall::kRead);
-  ReadDropFile(io, "");
+  ReadDropFile(io, &config.info, "");
   EXPECT_LE(faulty.Calls(FileCall::kRead) - before, 16);
 }
 

@@ -1,27 +1,19 @@
 // A failed open, read, write or close of one of the door's files ends the
 // program at once: the DOS error number for the errno is the exit code, a one
-// line report naming it goes to the local screen and the system log, and
-// DoorExit does not run.
+// line report naming it goes to the local screen and the system log
+// (io/failure_report.h), and DoorExit does not run.
 #ifndef ZORPY_IO_FILE_FAILURE_H_
 #define ZORPY_IO_FILE_FAILURE_H_
 
 #include <string_view>
 
+#include "io/failure_report.h"
 #include "io/layer.h"
 
 namespace zorpy {
 
-enum class FileOp { kOpen, kRead, kWrite, kClose };
-
-// The DOS error number for an errno from an operation of that kind.
-int DosErrorNumber(int error, FileOp op);
-
-// Whether a failed open of a file to read (a drop file, a display file)
-// means there is no such file: nothing of that name, or a directory or no
-// regular file there. Any other cause (too many open files, access denied)
-// is a failed file operation.
-bool IsMissingFile(int open_error);
-
+// Reports the failure below everything the screen is to show (a drawing put
+// off is drawn first), shows both screens and ends the run.
 [[noreturn]] void FailFileOperation(Layer& io, std::string_view file, FileOp op,
                                     int error);
 

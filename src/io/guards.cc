@@ -4,8 +4,10 @@
 
 #include "io/console_output.h"
 #include "io/door_exit.h"
+#include "io/guard_counts.h"
 #include "io/status_line.h"
 #include "io/text.h"
+#include "io/wait.h"
 
 namespace zorpy {
 
@@ -26,86 +28,71 @@ std::string MinutesSeconds(int64_t seconds) {
 
 [[noreturn]] void TimeLimitExceeded(Layer& io) {
   SetColor(io, 12);
-  OutLine(io, TimeLeftText(io.info.TimeLeft), 1);
+  OutLine(io, TimeLeftText(io.guards.TimeLeft), 1);
   OutLine(io, "\r\n* Daily time limit has been exceeded!", 1);
   DoorExit(io);
 }
 
-void CarrierLost(Layer& io) {
-  if (io.settings.OnCarrierLost) {
-    io.settings.OnCarrierLost();
-  } else {
-    LostCarrier(io);
-  }
-}
-
 }  // namespace
 
-void CountTime(Layer& io) {
-  int32_t now = ElapsedClock(*io.env.clock);
-  int32_t elapsed = now - io.state.LastClock;
-  io.state.LastClock = now;
-  if (io.settings.TimeCounting) {
-    io.info.TimeLeft -= elapsed;
-    io.state.IdleSeconds += elapsed;
-  }
-}
-
 void RunGuards(Layer& io, const LineStatus& line) {
-  DoorState& state = io.state;
+  GuardCounts& counts = io.guards;
   const DoorSettings& s = io.settings;
   int row = s.StatusRow;  // the status line is shown when it is above 0
 
   if (s.IdleLimit > 0) {
     auto last_minute = static_cast<uint16_t>(s.IdleLimit - 60);
-    if (state.IdleSeconds >= s.IdleLimit) {
+    if (counts.IdleSeconds >= s.IdleLimit) {
       InactivityTimeout(io);
-    } else if (state.IdleSeconds >= last_minute) {
+    } else if (counts.IdleSeconds >= last_minute) {
       if (row > 0)
-        PutScreenText(io.screen, 65, row, MinutesSeconds(state.IdleSeconds), s.IdleWarnColor);
-      if (!state.IdleWarned) {
+        PutScreenText(io.screen, 65, row, MinutesSeconds(counts.IdleSeconds), s.IdleWarnColor);
+      if (!counts.IdleWarned) {
         OutText(io, kBells2);
         Pause(io, 500);
         OutText(io, "\a");
-        state.IdleWarned = true;
+        counts.IdleWarned = true;
       }
     } else if (row > 0) {
       PutScreenText(io.screen, 65, row,
-                    state.IdleSeconds > 15 ? MinutesSeconds(state.IdleSeconds) : "0:00",
+                    counts.IdleSeconds > 15 ? MinutesSeconds(counts.IdleSeconds) : "0:00",
                     s.IdleColor);
     }
   }
 
-  if (io.info.TimeLeft <= 0) {
+  if (counts.TimeLeft <= 0) {
     if (row > 0)
       PutScreenText(io.screen, 74, row,
-                    PadRight("-" + MinutesSeconds(std::llabs(io.info.TimeLeft)), 6),
+                    PadRight("-" + MinutesSeconds(std::llabs(counts.TimeLeft)), 6),
                     s.TimeUpColor);
     TimeLimitExceeded(io);
   }
 
-  if (io.info.TimeLeft <= 60 && !state.MinuteWarned) {
+  if (counts.TimeLeft <= 60 && !counts.MinuteWarned) {
     OutText(io, kBells2);
     uint8_t remembered = io.screen.attribute;
     SetColor(io, 12);
     OutLine(io, "\r\n* You have less then 1 minute left online!", 1);
     SetColor(io, remembered);
-    state.MinuteWarned = true;
+    counts.MinuteWarned = true;
   }
-  if (io.info.TimeLeft > 60) state.MinuteWarned = false;
+  if (counts.TimeLeft > 60) counts.MinuteWarned = false;
 
   if (row > 0)
-    PutScreenText(io.screen, 74, row, PadRight(MinutesSeconds(io.info.TimeLeft), 6),
+    PutScreenText(io.screen, 74, row, PadRight(MinutesSeconds(counts.TimeLeft), 6),
                   s.TimeLeftColor);
 
   if (io.line.OnLine()) {
-    if (io.line.Live() && !line.carrier) CarrierLost(io);
+    if (io.line.Live() && !line.carrier) LostCarrier(io);
   } else if (io.env.console->KeysEnded()) {
-    CarrierLost(io);  // a headless local keyboard has ended
+    LostCarrier(io);  // a headless local keyboard has ended
   }
 }
 
-void RunGuards(Layer& io) { RunGuards(io, io.line.Poll()); }
+void RunGuards(Layer& io) {
+  CountTime(io.guards, *io.env.clock, io.settings.TimeCounting);
+  RunGuards(io, io.line.Poll());
+}
 
 std::string TimeLeftText(int32_t time_left) {
   int64_t t = time_left;

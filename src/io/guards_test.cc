@@ -21,21 +21,20 @@ constexpr std::string_view kLightRed = "\x1b[1;31;40m";
 // An ANSI caller on the line with the status line on row 25; the guards are
 // run a pass at a time on the virtual clock, counted from the link's opening.
 struct GuardTest : ::testing::Test, TestRun {
-  void Open(int32_t time_left, uint16_t idle_limit = 180, int32_t rate = 2400) {
-    io.info.CallerName = "Jane Doe";
-    io.info.BaudRate = rate;
-    io.info.Emulation = kAnsi;
-    io.info.TimeLeft = time_left;
-    io.settings.IdleLimit = idle_limit;
-    OpenLink(io, 25);
+  // Jane Doe on the line with `time_left` and an idle limit; the guards'
+  // clock counts from here.
+  void StartGuards(int32_t time_left, uint16_t idle_limit = 180, int32_t rate = 2400) {
+    config.info.CallerName = "Jane Doe";
+    config.settings.IdleLimit = idle_limit;
+    Open({.emulation = kAnsi, .rate = rate, .time_left = time_left});
     SetColor(io, 7);
     host.line.sent.clear();
     opened_ms = host.clock.now_ms();
   }
-  // One pass of the guards, as GetKey makes it, `seconds` after the opening.
+  // One pass of the guards, as GetKey makes it (the time counted, then the
+  // steps), `seconds` after the opening.
   void PassAt(int seconds) {
     host.clock.Advance(opened_ms + seconds * int64_t{1000} - host.clock.now_ms());
-    CountTime(io);
     RunGuards(io);
   }
   // A pass that must end the run; its exit code.
@@ -62,7 +61,7 @@ struct GuardTest : ::testing::Test, TestRun {
 };
 
 TEST_F(GuardTest, IdleTimeShowsAfterFifteenSecondsWarnsInTheLastMinuteAndEnds) {
-  Open(3600);
+  StartGuards(3600);
   std::string sent_at_sleep;
   host.clock.on_sleep = [&](int) { sent_at_sleep = host.line.sent; };
   const DoorSettings& s = io.settings;
@@ -93,11 +92,11 @@ TEST_F(GuardTest, IdleTimeShowsAfterFifteenSecondsWarnsInTheLastMinuteAndEnds) {
 }
 
 TEST_F(GuardTest, AKeyResetsTheIdleCountAndTheNextWaitWarnsAgain) {
-  Open(3600);
+  StartGuards(3600);
   host.line.SendAt(opened_ms + 130'000, "a");
   EXPECT_EQ(GetKey(io), 'a');
   EXPECT_EQ(Sent(), "\a\a\a");
-  EXPECT_EQ(io.state.IdleSeconds, 0);
+  EXPECT_EQ(io.guards.IdleSeconds, 0);
   EXPECT_EQ(Field(65, 4), "0:00");
   EXPECT_EQ(FieldColour(65), io.settings.IdleColor);
 
@@ -107,7 +106,7 @@ TEST_F(GuardTest, AKeyResetsTheIdleCountAndTheNextWaitWarnsAgain) {
 }
 
 TEST_F(GuardTest, ALimitOfZeroLeavesTheIdleFieldAloneAndNeverEnds) {
-  Open(7200, 0);
+  StartGuards(7200, 0);
   std::string untouched = Field(65, 4);
   PassAt(3600);
   EXPECT_EQ(Field(65, 4), untouched);
@@ -115,7 +114,7 @@ TEST_F(GuardTest, ALimitOfZeroLeavesTheIdleFieldAloneAndNeverEnds) {
 }
 
 TEST_F(GuardTest, ALimitOfThirtyEndsAfterThirtyIdleSecondsWithoutAWarning) {
-  Open(7200, 30);
+  StartGuards(7200, 30);
   host.line.SendAt(opened_ms + 29'000, "k");
   EXPECT_EQ(GetKey(io), 'k');
   EXPECT_EQ(Field(65, 4), "0:00");
@@ -131,7 +130,7 @@ TEST_F(GuardTest, ALimitOfThirtyEndsAfterThirtyIdleSecondsWithoutAWarning) {
 }
 
 TEST_F(GuardTest, TheLastMinuteIsWarnedOnceAndTheEndShowsTheTimeUsedUp) {
-  Open(62, 0);
+  StartGuards(62, 0);
   SetColor(io, 14);
   Sent();
   host.console.keep_screens = true;
@@ -152,7 +151,7 @@ TEST_F(GuardTest, TheLastMinuteIsWarnedOnceAndTheEndShowsTheTimeUsedUp) {
   EXPECT_EQ(Sent(), "");
 
   // Time added later arms the warning again.
-  io.info.TimeLeft += 60;  // 119 left
+  io.guards.TimeLeft += 60;  // 119 left
   PassAt(4);
   EXPECT_EQ(Sent(), "");
   PassAt(62);
@@ -195,23 +194,23 @@ TEST(GuardClockTest, AJumpOfTheWallClockNeitherGivesNorTakesTime) {
       {"an hour back", {2026, 10, 25, 2, 30, 0}, -3600},
   };
   for (const Case& c : cases) {
-    FakeHost host(c.start);
-    Layer io(host.env());
-    io.info.TimeLeft = 600;
-    OpenLink(io, 25);
+    TestRun run(c.start);
+    FakeHost& host = run.host;
+    Layer& io = run.io;
+    run.config.info.TimeLeft = 600;
+    OpenLink(io, run.config, 25);
     int32_t wall_before = ClockSeconds(host.clock.Now());
     host.clock.Advance(60'000);
     host.clock.ShiftWallClock(c.shift_s);
     EXPECT_NE(ClockSeconds(host.clock.Now()) - wall_before, 60) << c.what;
-    CountTime(io);
     RunGuards(io);
-    EXPECT_EQ(io.info.TimeLeft, 540) << c.what;
-    EXPECT_EQ(io.state.IdleSeconds, 60) << c.what;
+    EXPECT_EQ(io.guards.TimeLeft, 540) << c.what;
+    EXPECT_EQ(io.guards.IdleSeconds, 60) << c.what;
   }
 }
 
 TEST_F(GuardTest, ALostCarrierEndsWithALineOnTheLocalScreenOnly) {
-  Open(3600);
+  StartGuards(3600);
   SetBackground(io, 1);
   Sent();
   host.line.DropCarrierAt(opened_ms + 5'000);
@@ -230,7 +229,7 @@ TEST_F(GuardTest, ALostCarrierEndsWithALineOnTheLocalScreenOnly) {
 }
 
 TEST_F(GuardTest, ACarrierLostWhileTheCallerTypesALineEndsTheRunThere) {
-  Open(3600);
+  StartGuards(3600);
   host.line.SendAt(opened_ms + 1'000, "hel");
   host.line.DropCarrierAt(opened_ms + 3'000);
   try {

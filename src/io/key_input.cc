@@ -1,45 +1,44 @@
 #include "io/key_input.h"
 
-#include "io/caller_charset.h"
-#include "io/door_init.h"
+#include "io/guard_counts.h"
 #include "io/guards.h"
-#include "io/open_link.h"
+#include "io/line/caller_charset.h"
+#include "io/ready_check.h"
+#include "io/wait.h"
 
 namespace zorpy {
 
 namespace {
 
-uint8_t Filtered(const std::function<uint8_t(uint8_t)>& filter, uint8_t key) {
-  return filter ? filter(key) : key;
-}
-
 // Feeds the decoder one byte of the caller's, when the pass's reading of the
 // line found one waiting, and hands out what is decoded; nothing (a key of 0)
 // while a sequence is still coming.
 DecodedKey RemoteKey(Layer& io, const LineStatus& line) {
-  if (!io.keys.Ready() && line.data_waiting) {
-    io.keys.SetUtf8(io.settings.Charset == CallerCharset::kUtf8);
-    io.keys.Feed(Filtered(io.settings.RemoteKeyFilter, io.line.Receive()),
-                 io.env.clock->MonotonicMs());
-    io.state.IdleSeconds = 0;
+  KeyDecoder& decoder = io.keys.decoder;
+  if (!decoder.Ready() && line.data_waiting) {
+    uint8_t byte = io.line.Receive();
+    if (io.keys.RemoteKeyFilter) byte = io.keys.RemoteKeyFilter(byte);
+    decoder.SetUtf8(io.settings.Charset == CallerCharset::kUtf8);
+    decoder.Feed(byte, io.env.clock->MonotonicMs());
+    io.guards.IdleSeconds = 0;
   }
-  return io.keys.Ready() ? io.keys.Take() : DecodedKey{};
+  return decoder.Ready() ? decoder.Take() : DecodedKey{};
 }
 
 // One pass of GetKey's wait; `waiting` tells whether there was input.
 DecodedKey KeyPass(Layer& io, bool& waiting) {
-  CountTime(io);
-  if (io.line.OnLine()) io.keys.Expire(io.env.clock->MonotonicMs());
+  CountTime(io.guards, *io.env.clock, io.settings.TimeCounting);
+  if (io.line.OnLine()) io.keys.decoder.Expire(io.env.clock->MonotonicMs());
   // The pass's one reading of the line, for the caller's key and the
   // carrier guard alike.
   LineStatus line = io.line.Poll();
-  bool remote = io.line.Live() && (io.keys.Ready() || line.data_waiting);
+  bool remote = io.line.Live() && (io.keys.decoder.Ready() || line.data_waiting);
   DecodedKey got;
   waiting = io.env.console->KeyPending() || (ReadyCheck(io) && remote);
   if (waiting) {
     if (io.settings.LocalKeys && io.env.console->KeyPending()) {
-      got.byte = Filtered(io.settings.LocalKeyFilter, io.env.console->ReadKey());
-      io.state.IdleSeconds = 0;
+      got.byte = io.env.console->ReadKey();
+      io.guards.IdleSeconds = 0;
     } else if (io.line.Live() && io.settings.RemoteKeys) {
       got = RemoteKey(io, line);
     }
@@ -60,14 +59,14 @@ uint8_t GetKey(Layer& io) {
 
 uint8_t GetKey(Layer& io, Wait wait) {
   if (!ReadyCheck(io)) return 0;
-  io.state.IdleWarned = false;
+  io.guards.IdleWarned = false;
   for (;;) {
     bool waiting = false;
     DecodedKey got = KeyPass(io, waiting);
     if (IsKey(got) || wait == Wait::kPollOnce) return IsKey(got) ? got.byte : 0;
     if (waiting) continue;
     // An ESC waits no longer than its window for the rest of a sequence.
-    if (int64_t window = io.keys.WindowLeftMs(io.env.clock->MonotonicMs());
+    if (int64_t window = io.keys.decoder.WindowLeftMs(io.env.clock->MonotonicMs());
         window >= 0) {
       AwaitInput(io, static_cast<int>(window));
     } else if (io.settings.TimeSlicing) {
@@ -81,10 +80,10 @@ uint8_t GetKey(Layer& io, Wait wait) {
 
 DecodedKey PollDecoded(Layer& io) {
   if (!ReadyCheck(io)) return DecodedKey{};
-  io.state.IdleWarned = false;
+  io.guards.IdleWarned = false;
   bool waiting = false;
   DecodedKey got = KeyPass(io, waiting);
-  io.state.IdleSeconds = 0;
+  io.guards.IdleSeconds = 0;
   return got;
 }
 
@@ -96,7 +95,7 @@ uint8_t PollKey(Layer& io) {
 bool KeyWaiting(Layer& io) {
   if (io.env.console->KeyPending()) return true;
   return ReadyCheck(io) && io.line.Live() &&
-         (io.keys.Ready() || io.line.Poll().data_waiting);
+         (io.keys.decoder.Ready() || io.line.Poll().data_waiting);
 }
 
 void PurgeInput(Layer& io) {
@@ -104,7 +103,7 @@ void PurgeInput(Layer& io) {
   while (io.env.console->KeyPending()) io.env.console->ReadKey();
   if (io.line.OnLine()) {
     io.line.Purge();
-    io.keys.Purge();
+    io.keys.decoder.Purge();
   }
 }
 

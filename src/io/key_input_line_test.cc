@@ -14,8 +14,8 @@
 #include "io/key_input.h"
 #include "io/open_link.h"
 #include "io/program_end.h"
-#include "testing/fake_host.h"
 #include "testing/test_line_ends.h"
+#include "testing/test_run.h"
 
 namespace zorpy {
 namespace {
@@ -44,47 +44,65 @@ class CountingWait : public InputWait {
   int waits = 0;
 };
 
-struct KeyInputLineTest : ::testing::Test {
-  // A caller at 2400 bps on `ends`, with the layer open.
-  void Open(LineEnds& ends) {
-    io.reset();  // the layer reaches the line it had: it goes first
-    line = std::make_unique<PosixLine>(ends.door_in, ends.door_out);
-    input = std::make_unique<CountingWait>(line.get());
-    Env env = host.env();
-    env.clock = &clock;
-    env.input = input.get();
-    env.line = line.get();
-    io = std::make_unique<Layer>(env);
-    DoorInit(*io);
-    io->info.BaudRate = 2400;
-    io->info.TimeLeft = 3600;
-    OpenLink(*io, 25);
+// The doubles of FakeHost for the sysop's keyboard, files and speaker; the
+// caller's line real, on a pair of ends, with the real wait over it and a
+// clock that skips pauses.
+struct RealLineHost {
+  RealLineHost(LineEnds& ends, Clock* skipping)
+      : clock(skipping), line(ends.door_in, ends.door_out), input(&line) {}
+  Env env() {
+    Env env = fake.env();
+    env.clock = clock;
+    env.input = &input;
+    env.line = &line;
+    return env;
   }
 
-  FakeHost host;  // the sysop's keyboard, files and speaker
+  FakeHost fake;
+  Clock* clock;
+  PosixLine line;
+  CountingWait input;
+};
+
+struct KeyInputLineTest : ::testing::Test {
+  // A caller at 2400 bps on `ends`, with the layer open.
+  void Connect(LineEnds& ends) {
+    Close();  // the layer reaches the line it had: both go before the next
+    run = std::make_unique<BasicTestRun<RealLineHost>>(ends, &clock);
+    io = &run->io;
+    input = &run->host.input;
+    DoorInit(*io, run->config);
+    run->Open({});
+  }
+  // The layer goes, and the line under it.
+  void Close() {
+    io = nullptr;
+    input = nullptr;
+    run.reset();
+  }
+
   SkippingClock clock;
-  std::unique_ptr<PosixLine> line;
-  std::unique_ptr<CountingWait> input;
-  std::unique_ptr<Layer> io;
+  std::unique_ptr<BasicTestRun<RealLineHost>> run;
+  Layer* io = nullptr;
+  CountingWait* input = nullptr;
 };
 
 TEST_F(KeyInputLineTest, TheCallersBytesAreKeysOnEveryKindOfLine) {
   for (LineKind kind : kLineKinds) {
     LineEnds ends(kind);
     SCOPED_TRACE(ends.name);
-    Open(ends);
-    EXPECT_EQ(io->state.DriverName.substr(0, 19), "POSIX line driver: ");
+    Connect(ends);
+    EXPECT_EQ(io->settings.DriverName.substr(0, 19), "POSIX line driver: ");
     // The byte 255 comes as telnet sends it, doubled.
     CallerWrites(ends, "y\r\x03\xff\xff");
     for (char key : std::string("y\r\x03\xff")) EXPECT_EQ(GetKey(*io), uint8_t(key));
-    io.reset();
-    line.reset();
+    Close();
   }
 }
 
 TEST_F(KeyInputLineTest, TheWaitSleepsUntilTheCallerTypes) {
   LineEnds ends(LineKind::kSocket);
-  Open(ends);
+  Connect(ends);
   std::thread caller([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     CallerWrites(ends, "k");
@@ -102,7 +120,7 @@ TEST_F(KeyInputLineTest, ACallerHangingUpEndsTheWaitAsALostCarrier) {
   for (LineKind kind : kLineKinds) {
     LineEnds ends(kind);
     SCOPED_TRACE(ends.name);
-    Open(ends);
+    Connect(ends);
     input->waits = 0;
     std::thread caller([&] {
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -118,8 +136,7 @@ TEST_F(KeyInputLineTest, ACallerHangingUpEndsTheWaitAsALostCarrier) {
     EXPECT_EQ(code, 0);
     EXPECT_FALSE(io->state.Running);
     EXPECT_LE(input->waits, 3);
-    io.reset();
-    line.reset();
+    Close();
   }
 }
 

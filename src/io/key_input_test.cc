@@ -13,24 +13,17 @@
 namespace zorpy {
 namespace {
 
-struct KeyInputTest : ::testing::Test, TestRun {
-  void Open(int32_t rate) {
-    io.info.BaudRate = rate;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 0);
-  }
-
-};
+struct KeyInputTest : ::testing::Test, TestRun {};
 
 TEST_F(KeyInputTest, ALocalExtendedKeyArrivesAsItsScanCode) {
-  Open(0);
+  Open({.rate = 0, .status_row = 0});
   host.console.Type(std::string("\0H\0;", 4));
   EXPECT_EQ(GetKey(io), 'H');  // Up
   EXPECT_EQ(GetKey(io), ';');  // F1
 }
 
 TEST_F(KeyInputTest, LocalModeReadsOnlyTheKeyboardAndNeverTouchesTheLine) {
-  Open(0);
+  Open({.rate = 0, .status_row = 0});
   host.line.Send("r");
   host.console.Type("k");
   EXPECT_EQ(GetKey(io), 'k');
@@ -40,25 +33,25 @@ TEST_F(KeyInputTest, LocalModeReadsOnlyTheKeyboardAndNeverTouchesTheLine) {
 }
 
 TEST_F(KeyInputTest, TheCallersBytesAreKeysAndAZeroByteIsSkipped) {
-  Open(2400);
+  Open({.rate = 2400, .status_row = 0});
   host.line.Send(std::string("\0x", 2));
   EXPECT_EQ(GetKey(io), 'x');
-  EXPECT_EQ(io.state.IdleSeconds, 0);
+  EXPECT_EQ(io.guards.IdleSeconds, 0);
 }
 
 TEST_F(KeyInputTest, TheWaitSleepsUntilTheKeyComesWithoutSpinning) {
-  Open(2400);
+  Open({.rate = 2400, .status_row = 0});
   host.line.SendAt(7500, "z");
   EXPECT_EQ(GetKey(io), 'z');
   EXPECT_EQ(host.clock.now_ms(), 7500);
   // One wait per whole second of the guards' clock, and the last one ends at
   // the key. The clock started after the line's one-second wake-up.
   EXPECT_LE(host.clock.waits(), 8);
-  EXPECT_EQ(io.info.TimeLeft, 3600 - 6);
+  EXPECT_EQ(io.guards.TimeLeft, 3600 - 6);
 }
 
 TEST_F(KeyInputTest, TheCallersClientKeysComeAsTheKeysTheyStandFor) {
-  Open(2400);
+  Open({.rate = 2400, .status_row = 0});
   // The LF of CR LF, a cursor key and telnet talk are no keys: the wait goes on.
   host.line.Send("\r\n\x1b[A\xff\xfb\x03x\xff\xff");
   EXPECT_EQ(GetKey(io), '\r');
@@ -80,11 +73,11 @@ TEST_F(KeyInputTest, TheCallersClientKeysComeAsTheKeysTheyStandFor) {
 }
 
 TEST_F(KeyInputTest, PollKeyMakesOnePassAndClearsTheIdleCount) {
-  Open(0);
-  io.settings.TimeSlicing = false;
-  io.state.IdleSeconds = 42;
+  Open({.rate = 0, .status_row = 0});
+  config.settings.TimeSlicing = false;
+  io.guards.IdleSeconds = 42;
   EXPECT_EQ(PollKey(io), 0);
-  EXPECT_EQ(io.state.IdleSeconds, 0);
+  EXPECT_EQ(io.guards.IdleSeconds, 0);
   EXPECT_TRUE(io.settings.WaitForKey);
   host.console.Type("a");
   EXPECT_EQ(PollKey(io), 'a');
@@ -118,7 +111,7 @@ TEST(KeyInputModesTest, ARunEndedInsideOneCallLeavesEverySettingAsItWas) {
 }
 
 TEST_F(KeyInputTest, PurgeDropsWhatWasTypedAheadOnBothSides) {
-  Open(2400);
+  Open({.rate = 2400, .status_row = 0});
   host.console.Type("abc");
   host.line.Send("def");
   PurgeInput(io);
@@ -154,7 +147,7 @@ TEST_F(KeyInputTest, AUtf8CallersCharacterIsOneKeyAndABreakInItLosesNoKey) {
   for (const Case& c : cases) {
     TestRun run;
     run.OpenForCaller(kPlain);
-    run.io.settings.Charset = c.charset;
+    run.config.settings.Charset = c.charset;
     run.host.line.Send(c.bytes);
     std::vector<uint8_t> keys;
     while (KeyWaiting(run.io)) keys.push_back(GetKey(run.io));
@@ -163,8 +156,8 @@ TEST_F(KeyInputTest, AUtf8CallersCharacterIsOneKeyAndABreakInItLosesNoKey) {
 }
 
 TEST_F(KeyInputTest, TheRestOfACharacterMayFollowALittleLaterButNotForever) {
-  Open(2400);
-  io.settings.Charset = CallerCharset::kUtf8;
+  Open({.rate = 2400, .status_row = 0});
+  config.settings.Charset = CallerCharset::kUtf8;
   host.line.Send("\xe2");
   host.line.SendAt(host.clock.now_ms() + 60, "\x94\x80");
   EXPECT_EQ(GetKey(io), 0xc4);
@@ -179,8 +172,8 @@ TEST_F(KeyInputTest, TheRestOfACharacterMayFollowALittleLaterButNotForever) {
 }
 
 TEST_F(KeyInputTest, APurgeDropsAByteHeldBackFromABrokenCharacter) {
-  Open(2400);
-  io.settings.Charset = CallerCharset::kUtf8;
+  Open({.rate = 2400, .status_row = 0});
+  config.settings.Charset = CallerCharset::kUtf8;
   host.line.Send("\xc3z");
   EXPECT_EQ(GetKey(io), 0xc3);
   EXPECT_TRUE(KeyWaiting(io));

@@ -1,48 +1,41 @@
-// The door I/O layer for one run: its three records, the caller's line, the
-// local screen and the host it runs on. It is the run's composition root.
+// The door's I/O layer for one run, its composition root: the host it runs
+// on and the named parts the layer's operations work through. Each part has
+// its own header saying what it owns and promises; a function takes the
+// parts it uses, and the whole Layer only where it works through several
+// (see doc/design.md). The run's configuration is read-only here: its owner
+// settles it during start-up and outlives the layer.
 #ifndef ZORPY_IO_LAYER_H_
 #define ZORPY_IO_LAYER_H_
 
 #include <cstdint>
-#include <string>
 
 #include "host/env.h"
-#include "io/caller_line.h"
-#include "io/key_decoder.h"
-#include "io/local_console.h"
-#include "io/records.h"
+#include "io/guard_counts.h"
+#include "io/keys/key_path.h"
+#include "io/line/caller_line.h"
+#include "io/line_input_setup.h"
+#include "io/run_config.h"
+#include "io/run_state.h"
+#include "io/screen/local_console.h"
 
 namespace zorpy {
 
 struct Layer {
-  explicit Layer(const Env& host) : env(host) {}
+  Layer(const Env& host, const RunConfig& config)
+      : env(host), info(config.info), settings(config.settings) {}
   Layer(const Layer&) = delete;
   Layer& operator=(const Layer&) = delete;
 
   Env env;
-  CallerInfo info;
-  DoorSettings settings;
-  DoorState state;
+  const CallerInfo& info;        // the caller, as the drop file and start-up say
+  const DoorSettings& settings;  // the switches, limits and colours
+  DoorState state;               // what the run has found out and done
+  GuardCounts guards;            // time left, idle seconds, warnings given
+  KeyPath keys;                  // the caller's bytes on their way to being keys
+  LineInputSetup line_input;     // what the next InputLine takes and shows
   CallerLine line{env.line, info, settings, state};
-  LocalConsole screen;
-  KeyDecoder keys;  // the caller's bytes on their way to being keys
-  int bells_sounded = 0;  // local bells already passed to the console device
-  uint64_t painted_version = ~uint64_t{0};  // the screen as last painted
+  LocalConsole screen;  // the sysop's screen: the model, shown at each wait
 };
-
-// Shows the local screen on the sysop's terminal and writes out the caller's
-// queued bytes; done before every wait.
-void PrepareToWait(Layer& io);
-
-// Pauses for `ms` milliseconds after PrepareToWait.
-void Pause(Layer& io, int ms);
-
-// Waits after PrepareToWait until an input may be ready, for `timeout_ms`
-// at most.
-void AwaitInput(Layer& io, int timeout_ms);
-
-// Whole seconds of the monotonic clock, which the guards count time in.
-int32_t ElapsedClock(Clock& clock);
 
 }  // namespace zorpy
 

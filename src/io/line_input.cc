@@ -36,8 +36,8 @@ void EraseChars(Layer& io, int n) {
 }
 
 std::string InputLine(Layer& io, int16_t maximum, bool upper_case) {
-  std::string line = Fit(io.settings.PreTyped, kLineWidth);
-  io.settings.PreTyped.clear();
+  std::string line = Fit(io.line_input.PreTyped, kLineWidth);
+  io.line_input.PreTyped.clear();
   // A line taken over longer than the maximum counts as full as well.
   auto full = [&] { return static_cast<int64_t>(line.size()) >= maximum; };
   bool done = false;
@@ -48,7 +48,7 @@ std::string InputLine(Layer& io, int16_t maximum, bool upper_case) {
         key = GetKey(io);
       } while (!EditsAFullLine(key) && io.state.Running);
     } else {
-      std::string accepted = std::string(kEditingKeys) + io.settings.InputChars;
+      std::string accepted = std::string(kEditingKeys) + io.line_input.InputChars;
       for (;;) {
         key = GetKey(io);
         if (upper_case) key = UpperKey(key);
@@ -82,7 +82,7 @@ std::string InputLine(Layer& io, int16_t maximum, bool upper_case) {
         if (!line.empty()) DropLast(io, line);
         break;
       default: {
-        uint8_t echo = io.settings.EchoChar != 0 ? io.settings.EchoChar : key;
+        uint8_t echo = io.line_input.EchoChar != 0 ? io.line_input.EchoChar : key;
         OutText(io, std::string(1, static_cast<char>(echo)));
         Append(line, std::string(1, static_cast<char>(key)));
       }

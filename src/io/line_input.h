@@ -19,7 +19,7 @@ inline constexpr size_t kLineWidth = 80;
 // Reads a line of at most `maximum` characters, starting from PreTyped
 // (which it empties); with `upper_case`, a to z become A to Z. Only the
 // characters of InputChars are taken, each echoed as EchoChar when that is
-// not 0. No line end is written.
+// not 0 (io.line_input, io/line_input_setup.h). No line end is written.
 std::string InputLine(Layer& io, int16_t maximum, bool upper_case);
 
 // Erases the `n` characters before the cursor on both screens.

@@ -22,10 +22,10 @@ std::string RubOut(int n) {
 
 struct LineInputTest : ::testing::Test, TestRun {
   LineInputTest() {
-    io.info.BaudRate =
+    config.info.BaudRate =
         2400;  // a caller, plain emulation: the echo is sent as is
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 0);
+    config.info.TimeLeft = 3600;
+    OpenLink(io, config, 0);
     host.line.sent.clear();
   }
 
@@ -84,18 +84,18 @@ TEST_F(LineInputTest, KeysEditTheLineAndEchoAsTheyShould) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     host.line.sent.clear();
-    io.settings.EchoChar = c.echo_char;
-    io.settings.PreTyped = c.pre_typed;
+    io.line_input.EchoChar = c.echo_char;
+    io.line_input.PreTyped = c.pre_typed;
     host.line.Send(c.keys);
     EXPECT_EQ(InputLine(io, c.maximum, c.upper_case), c.line);
     EXPECT_EQ(host.line.sent, c.echo);
-    EXPECT_EQ(io.settings.PreTyped, "");
+    EXPECT_EQ(io.line_input.PreTyped, "");
     EXPECT_FALSE(KeyWaiting(io)) << "keys left over";
   }
 }
 
 TEST_F(LineInputTest, TheEchoShowsOnTheLocalScreenToo) {
-  io.settings.EchoChar = '*';
+  io.line_input.EchoChar = '*';
   host.line.Send("abc\r");
   EXPECT_EQ(InputLine(io, 76, false), "abc");
   EXPECT_EQ(io.screen.RowText(1).substr(0, 4), "*** ");
@@ -109,14 +109,14 @@ TEST_F(LineInputTest, ALocalExtendedKeyIsTakenAsItsScanCodeLetter) {
 
 TEST_F(LineInputTest, NothingIsReadWhileTheDoorIsNotRunning) {
   io.state.Running = false;
-  io.settings.PreTyped = "kept";
+  io.line_input.PreTyped = "kept";
   host.line.Send("abc\r");
   EXPECT_EQ(InputLine(io, 76, false), "kept");
   EXPECT_TRUE(host.line.sent.empty());
 
-  FakeHost fresh;  // before OpenLink
-  Layer closed(fresh.env());
-  fresh.console.Type("abc\r");
+  TestRun fresh;  // before OpenLink
+  Layer& closed = fresh.io;
+  fresh.host.console.Type("abc\r");
   EXPECT_EQ(InputLine(closed, 76, false), "");
 }
 
@@ -129,7 +129,7 @@ TEST_F(LineInputTest, EraseCharsSendsBackspacesSpacesAndBackspacesAtOnce) {
 }
 
 TEST_F(LineInputTest, AUtf8CallersAccentedLetterIsIgnoredWithoutAnEcho) {
-  io.settings.Charset = CallerCharset::kUtf8;
+  config.settings.Charset = CallerCharset::kUtf8;
   host.line.Send("Caf\xc3\xa9 \xe2\x82\xac!\r");
   EXPECT_EQ(InputLine(io, 40, false), "Caf !");
   EXPECT_EQ(host.line.sent, "Caf !") << "nothing for the two characters";

@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "io/guards.h"
+#include "io/guard_counts.h"
 #include "io/status_line.h"
 #include "io/text.h"
+#include "io/wait.h"
 
 namespace zorpy {
 
@@ -14,25 +15,25 @@ constexpr int32_t kMostTimeLeft = 59999;  // 999 minutes 59 seconds
 
 // The remote step: driver messages on the status row, the local bell off,
 // the line taken (LastError 2 when it does not answer), a 1 s pause.
-void WakeDriver(Layer& io) {
+void WakeDriver(Layer& io, DoorSettings& settings) {
   DrawStatusLine(io);
-  uint8_t row = io.settings.StatusRow;
-  uint8_t colour = io.settings.StatusBarColor;
+  uint8_t row = settings.StatusRow;
+  uint8_t colour = settings.StatusBarColor;
   if (row > 0)
     PutScreenText(io.screen, 1, row,
                   PadRight(" Initializing Fossil Communications Driver... ", 80),
                   colour);
-  io.settings.LocalBell = false;
+  settings.LocalBell = false;
   if (std::string identity; io.line.Take(&identity)) {
     // A caller who takes no more bytes holds the door only until the time
     // limit: a wait for room then gives up, and the guards end the visit.
-    io.line.SetWaitCheck([&io] {
-      CountTime(io);
-      return io.info.TimeLeft > 0;
+    io.line.SetWaitCheck([&guards = io.guards, &clock = *io.env.clock, &settings] {
+      CountTime(guards, clock, settings.TimeCounting);
+      return guards.TimeLeft > 0;
     });
-    io.state.DriverName = Fit(identity, kDriverNameWidth);
+    settings.DriverName = Fit(identity, kDriverNameWidth);
     if (row > 0)
-      PutScreenText(io.screen, 1, row, PadRight(" Driver: " + io.state.DriverName, 80),
+      PutScreenText(io.screen, 1, row, PadRight(" Driver: " + settings.DriverName, 80),
                     colour);
   } else {
     io.state.LastError = kNoDriver;
@@ -42,27 +43,18 @@ void WakeDriver(Layer& io) {
 
 }  // namespace
 
-void OpenLink(Layer& io, uint8_t status_row) {
-  io.settings.StatusRow = status_row;
-  if (io.info.ComPort < 1) io.info.ComPort = 1;
+void OpenLink(Layer& io, RunConfig& config, uint8_t status_row) {
+  config.settings.StatusRow = status_row;
+  if (config.info.ComPort < 1) config.info.ComPort = 1;
+  io.guards.TimeLeft = config.info.TimeLeft;
   io.state.Running = true;
   io.state.LayerReady = true;
   io.env.console->SetRemote(io.line.OnLine());
-  if (io.line.OnLine()) WakeDriver(io);
-  if (io.info.TimeLeft > kMostTimeLeft) io.info.TimeLeft = kMostTimeLeft;
-  io.state.LastClock = ElapsedClock(*io.env.clock);
-  io.state.IdleSeconds = 0;
+  if (io.line.OnLine()) WakeDriver(io, config.settings);
+  if (io.guards.TimeLeft > kMostTimeLeft) io.guards.TimeLeft = kMostTimeLeft;
+  io.guards.LastClock = ElapsedClock(*io.env.clock);
+  io.guards.IdleSeconds = 0;
   DrawStatusLine(io);
-}
-
-bool ReadyCheck(Layer& io) {
-  if (!io.state.LayerReady) {
-    io.state.LastError = kNotOpen;
-    return false;
-  }
-  if (io.settings.StatusRow != io.state.DrawnStatusRow) DrawStatusLine(io);
-  io.state.LastError = kOk;
-  return true;
 }
 
 }  // namespace zorpy

@@ -1,6 +1,5 @@
-// Opening the layer for the caller, and ReadyCheck, the first step of every
-// output and input operation: until OpenLink has run they do nothing but set
-// LastError 1.
+// Opening the layer for the caller: from OpenLink on, the output and input
+// operations work (see ReadyCheck).
 #ifndef ZORPY_IO_OPEN_LINK_H_
 #define ZORPY_IO_OPEN_LINK_H_
 
@@ -11,13 +10,11 @@
 namespace zorpy {
 
 // Marks the layer ready and running, wakes the line when a caller is on it,
-// caps TimeLeft, starts the guards' clock and draws the status line on
-// `status_row` (0: none).
-void OpenLink(Layer& io, uint8_t status_row);
-
-// LastError 1 and false before OpenLink; otherwise redraws a moved status
-// line, sets LastError 0 and returns true.
-bool ReadyCheck(Layer& io);
+// starts the guards on the drop file's time left, capped, and their clock,
+// and draws the status line on `status_row` (0: none). Start-up's last
+// settling of the run's configuration (StatusRow, ComPort, LocalBell and
+// DriverName), which `config` is and the layer's view of it shows.
+void OpenLink(Layer& io, RunConfig& config, uint8_t status_row);
 
 }  // namespace zorpy
 

@@ -55,7 +55,7 @@ void DrawStatusLine(Layer& io) {
   screen.SetCursor(column, row);
   int placed_column = screen.CursorColumn(), placed_row = screen.CursorRow();
 
-  DoorSettings& s = io.settings;
+  const DoorSettings& s = io.settings;
   if (io.state.DrawnStatusRow != s.StatusRow) {
     if (io.state.DrawnStatusRow != 0)
       PutScreenText(io.screen, 1, io.state.DrawnStatusRow, kBlankRow, 7);
@@ -67,8 +67,8 @@ void DrawStatusLine(Layer& io) {
   PutScreenText(io.screen, 1, r, kBlankRow, s.StatusBarColor);
   PutScreenText(io.screen, 2, r, Fit(io.info.CallerName, 21), s.NameColor);
   PutScreenText(io.screen, 61, r, "KP:      TL: ", s.StatusLabelColor);
-  if (io.state.Multitasker < std::size(kSystemTags))
-    PutScreenText(io.screen, 44, r, kSystemTags[io.state.Multitasker], s.SystemTagColor);
+  if (s.Multitasker < std::size(kSystemTags))
+    PutScreenText(io.screen, 44, r, kSystemTags[s.Multitasker], s.SystemTagColor);
   DrawEmulationTag(io);
   if (!io.line.OnLine()) {
     PutScreenText(io.screen, 49, r, "Local", s.RateColor);

@@ -14,12 +14,7 @@ namespace zorpy {
 namespace {
 
 struct StatusLineTest : ::testing::Test, TestRun {
-  void SetUp() override { DoorInit(io); }
-  void Open(int32_t rate, uint8_t status_row = 25) {
-    io.info.BaudRate = rate;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, status_row);
-  }
+  void SetUp() override { DoorInit(io, config); }
   // The row's text from `column` on, `width` characters.
   std::string Text(int row, int column, int width) {
     return io.screen.RowText(row).substr(static_cast<size_t>(column - 1),
@@ -55,14 +50,14 @@ TEST_F(StatusLineTest, EachFieldHasItsColumnsAndColour) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeHost fresh;
-    Layer layer(fresh.env());
-    DoorInit(layer);
-    layer.info.CallerName = c.name;
-    layer.info.Emulation = c.emulation;
-    layer.state.Multitasker = c.multitasker;
-    layer.info.BaudRate = c.rate;
-    OpenLink(layer, 25);
+    TestRun layer_run;
+    Layer& layer = layer_run.io;
+    DoorInit(layer, layer_run.config);
+    layer_run.config.info.CallerName = c.name;
+    layer_run.config.info.Emulation = c.emulation;
+    layer_run.config.settings.Multitasker = c.multitasker;
+    layer_run.config.info.BaudRate = c.rate;
+    OpenLink(layer, layer_run.config, 25);
     std::string row = layer.screen.RowText(25);
     EXPECT_EQ(row.substr(0, 1), " ");
     EXPECT_EQ(row.substr(1, 22), c.shown_name);
@@ -89,17 +84,17 @@ TEST_F(StatusLineTest, EachFieldHasItsColumnsAndColour) {
 
 TEST_F(StatusLineTest, AMonoDisplayDrawsEveryPartIn112) {
   host.console.has_colours = false;
-  DoorInit(io);
-  io.info.CallerName = "Jane Doe";
-  Open(0);
+  DoorInit(io, config);
+  config.info.CallerName = "Jane Doe";
+  Open({.rate = 0});
   PollKey(io);  // the key wait writes the idle time and the time left
   EXPECT_EQ(Text(25, 61, 19), "KP: 0:00 TL: 60:00 ");
   EXPECT_EQ(OtherAttr(25, 1, 80, 112), "");
 }
 
 TEST_F(StatusLineTest, StatusRowZeroDrawsNothingAndLeavesTheWholeScreen) {
-  io.info.CallerName = "Jane Doe";
-  Open(0, 0);
+  config.info.CallerName = "Jane Doe";
+  Open({.rate = 0, .status_row = 0});
   PollKey(io);
   for (int row = 1; row <= 25; ++row) {
     EXPECT_EQ(io.screen.RowText(row), std::string(80, ' ')) << row;
@@ -117,7 +112,7 @@ TEST_F(StatusLineTest, ACursorOnRow25ScrollsTheTextUpTwoLinesAboveTheWindow) {
   }
   ASSERT_EQ(io.screen.CursorRow(), 25);
   ASSERT_EQ(io.screen.CursorColumn(), 8);
-  Open(0);
+  Open({.rate = 0});
   EXPECT_EQ(Text(1, 1, 7), "Line 3 ");
   EXPECT_EQ(Text(23, 1, 7), "Line 25");
   EXPECT_EQ(io.screen.RowText(24), std::string(80, ' '));
@@ -135,7 +130,7 @@ TEST_F(StatusLineTest, ACursorOnRow25ScrollsTheTextUpTwoLinesAboveTheWindow) {
 TEST_F(StatusLineTest, ACursorAboveTheStatusRowsStaysWithoutAScroll) {
   io.screen.SetCursor(5, 23);
   io.screen.Write("x");
-  Open(0);
+  Open({.rate = 0});
   EXPECT_EQ(Text(23, 5, 1), "x");
   EXPECT_EQ(io.screen.CursorRow(), 23);
   EXPECT_EQ(io.screen.CursorColumn(), 6);
@@ -143,17 +138,17 @@ TEST_F(StatusLineTest, ACursorAboveTheStatusRowsStaysWithoutAScroll) {
 
 TEST_F(StatusLineTest, ATopStatusRowPutsTheWindowTwoRowsBelowIt) {
   io.screen.SetCursor(10, 2);
-  Open(0, 5);
+  Open({.rate = 0, .status_row = 5});
   EXPECT_EQ(Text(5, 49, 5), "Local");
   EXPECT_EQ(io.screen.window_top(), 7);
   EXPECT_EQ(io.screen.window_bottom(), 25);
   EXPECT_EQ(io.screen.ScreenRow(), 8) << "the place taken in the new window";
   EXPECT_EQ(io.screen.ScreenColumn(), 10);
 
-  io.settings.StatusRow = 0;
+  config.settings.StatusRow = 0;
   DrawStatusLine(io);
   io.screen.SetCursor(10, 25);
-  io.settings.StatusRow = 4;
+  config.settings.StatusRow = 4;
   DrawStatusLine(io);
   EXPECT_EQ(io.screen.window_top(), 6);
   EXPECT_EQ(io.screen.ScreenRow(), 6) << "outside the new window: its top left";
@@ -161,9 +156,9 @@ TEST_F(StatusLineTest, ATopStatusRowPutsTheWindowTwoRowsBelowIt) {
 }
 
 TEST_F(StatusLineTest, AMovedStatusRowIsRedrawnAndItsOldRowBlanked) {
-  io.info.CallerName = "Jane Doe";
-  Open(0);
-  io.settings.StatusRow = 3;
+  config.info.CallerName = "Jane Doe";
+  Open({.rate = 0});
+  config.settings.StatusRow = 3;
   Say(io, "");  // every operation's ready check redraws a moved line
   EXPECT_EQ(io.state.DrawnStatusRow, 3);
   EXPECT_EQ(Text(3, 2, 8), "Jane Doe");
@@ -173,8 +168,8 @@ TEST_F(StatusLineTest, AMovedStatusRowIsRedrawnAndItsOldRowBlanked) {
 }
 
 TEST_F(StatusLineTest, TheCallerNeverGetsTheStatusLine) {
-  io.info.CallerName = "Jane Doe";
-  Open(2400);
+  config.info.CallerName = "Jane Doe";
+  Open({.rate = 2400, .forget_sent = false});
   PollKey(io);
   EXPECT_EQ(Text(25, 2, 8), "Jane Doe");
   EXPECT_EQ(host.line.sent, "");

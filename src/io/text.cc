@@ -39,6 +39,12 @@ std::string Fit(std::string_view text, size_t width) {
   return std::string(text.substr(0, width));
 }
 
+std::string PrintableAscii() {
+  std::string chars;
+  for (int c = ' '; c <= '~'; ++c) chars += static_cast<char>(c);
+  return chars;
+}
+
 bool HasChar(uint8_t ch, std::string_view text) {
   return text.find(static_cast<char>(ch)) != std::string_view::npos;
 }

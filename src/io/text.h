@@ -17,6 +17,9 @@ inline constexpr size_t kMaxText = 255;
 // The first `width` characters of `text`.
 std::string Fit(std::string_view text, size_t width = kMaxText);
 
+// The printable ASCII characters, space to tilde.
+std::string PrintableAscii();
+
 bool HasChar(uint8_t ch, std::string_view text);
 // A key with a to z made A to Z; every other byte unchanged.
 uint8_t UpperKey(uint8_t key);

@@ -3,6 +3,8 @@
 #ifndef ZORPY_TESTING_FAKE_HOST_H_
 #define ZORPY_TESTING_FAKE_HOST_H_
 
+#include <string>
+
 #include "host/env.h"
 #include "host/posix_files.h"
 #include "testing/fake_clock.h"
@@ -19,6 +21,9 @@ struct FakeHost {
   FakeHost() = default;
   // The wall clock starts at `start` in place of the default day.
   explicit FakeHost(LocalTime start) : clock(start) {}
+  // Another node on the same wall: its files are `node`'s, a directory
+  // another run's host (or the test) made, in place of a fresh one.
+  explicit FakeHost(const std::string& node) : disk(node) {}
 
   FakeClock clock;
   FakeConsoleDevice console{&clock};

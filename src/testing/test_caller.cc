@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "io/caller_charset.h"
+#include "io/line/caller_charset.h"
 #include "wall/colour_picker.h"
 
 namespace zorpy {

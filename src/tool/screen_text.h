@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "io/local_console.h"
+#include "io/screen/local_console.h"
 
 namespace zorpy {
 

@@ -18,6 +18,7 @@
 #include "tool/screen_text.h"
 #include "wall/colour_picker.h"
 #include "wall/one_liner_files.h"
+#include "wall/one_liner_save.h"
 
 namespace zorpy {
 
@@ -57,14 +58,14 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
   return lines;
 }
 
-void Show(Layer& io, bool colours, std::ostream& out) {
+void Show(Layer& io, RunConfig& config, bool colours, std::ostream& out) {
   std::string dat_path;
   if (int error = io.env.files->Resolve(kDatName, &dat_path))
     FailFileOperation(io, kDatName, FileOp::kOpen, error);
   SaveLock lock(io, dat_path);
   // The reader's screen for an ANSI caller: ZORPY1.ANS, or the plain
   // version while that is missing.
-  io.info.Emulation = kAnsi;
+  config.info.Emulation = kAnsi;
   ClearScreen(io);
   ShowFile(io, kAnsName);
   if (io.state.LastError == kFileNotFound) {
@@ -189,18 +190,19 @@ void PrintLog(Layer& io, int count, std::ostream& out) {
 
 int RunWallCommand(const Env& env, const WallToolCommand& command, bool colours,
                    std::ostream& out) {
-  Layer io(env);
-  io.info.CallerName = kSysopAuthor;
+  RunConfig config;
+  config.info.CallerName = kSysopAuthor;
   // The sysop at a shell has no time limit and no idle limit: the guards that
   // run while the save waits for the lock must not end the run.
-  io.info.TimeLeft = 59999;
-  io.settings.IdleLimit = 0;
-  io.settings.TimeCounting = false;
-  OpenLink(io, kScreenRows);
+  config.info.TimeLeft = 59999;
+  config.settings.IdleLimit = 0;
+  config.settings.TimeCounting = false;
+  Layer io(env, config);
+  OpenLink(io, config, kScreenRows);
   try {
     switch (command.kind) {
       case WallToolCommand::kShow:
-        Show(io, colours, out);
+        Show(io, config, colours, out);
         break;
       case WallToolCommand::kSet:
         Set(io, command);

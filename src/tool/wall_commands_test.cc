@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "io/open_link.h"
-#include "testing/fake_host.h"
 #include "testing/fake_wall_log.h"
+#include "testing/test_run.h"
 #include "wall/composer.h"
 #include "wall/reader.h"
 
@@ -47,16 +47,13 @@ struct WallCommandsTest : ::testing::Test {
     command.kind = kind;
     return Run(command, colours);
   }
-  // What an ANSI caller's R shows on this wall.
+  // What an ANSI caller's R shows on this wall, from a node of its own.
   std::string CallerReads() {
-    FakeHost& node = host;
-    Layer io(node.env());
-    io.info.CallerName = "Jane Doe";
-    io.info.BaudRate = 2400;
-    io.info.Emulation = kAnsi;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 25);
-    node.line.sent.clear();
+    TestRun run(host.dir.path());
+    FakeHost& node = run.host;
+    Layer& io = run.io;
+    run.config.info.CallerName = "Jane Doe";
+    run.Open({.emulation = kAnsi});
     node.line.Send("k");
     FakeWallLog log(io);
     std::string author = "Jane Doe";
@@ -88,14 +85,12 @@ TEST_F(WallCommandsTest, SetWritesTheThreeFilesAsADoorVisitsSaveWithTheSameChoic
   };
   for (const SaveCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeHost visit;
+    TestRun run;
+    FakeHost& visit = run.host;
     {
-      Layer io(visit.env());
-      io.info.CallerName = "Jane Doe";
-      io.info.BaudRate = 2400;
-      io.info.Emulation = kAnsi;
-      io.info.TimeLeft = 3600;
-      OpenLink(io, 25);
+      Layer& io = run.io;
+      run.config.info.CallerName = "Jane Doe";
+      run.Open({.emulation = kAnsi});
       visit.line.Send((c.colour == 0 ? std::string() : std::to_string(c.colour)) + "\r");
       visit.line.Send(c.text + "\r");
       visit.line.Send(std::string("Y") + (c.anonymous ? "Y" : "N") + (c.centred ? "Y" : "N") + "k");

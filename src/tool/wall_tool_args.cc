@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <string_view>
 
-#include "io/records.h"
+#include "io/run_config.h"
+#include "io/text.h"
 #include "tool/message_text.h"
 
 namespace zorpy {

@@ -13,14 +13,7 @@ namespace {
 const std::string kTitle = "What Color Do You Want Your Oneliner To Be??";
 
 struct ColourPickerTest : ::testing::Test, TestRun {
-  void Open(uint8_t emulation) {
-    io.info.CallerName = "Jane Doe";
-    io.info.BaudRate = 2400;
-    io.info.Emulation = emulation;
-    io.info.TimeLeft = 3600;
-    OpenLink(io, 25);
-    host.line.sent.clear();
-  }
+  ColourPickerTest() { config.info.CallerName = "Jane Doe"; }
   int Draws() const {
     int count = 0;
     for (size_t at = 0;
@@ -32,7 +25,7 @@ struct ColourPickerTest : ::testing::Test, TestRun {
 };
 
 TEST_F(ColourPickerTest, EveryEntryInTheTableGivesItsColourAndSequence) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi});
   const char* sequences[16] = {"",         "[0;34m",   "[0;32m",   "[0;36m",
                                "[0;31m",   "[0;35m",   "[0;33m",   "[0m",
                                "[0;1;30m", "[0;1;34m", "[0;1;32m", "[0;1;36m",
@@ -60,7 +53,7 @@ TEST_F(ColourPickerTest, EveryEntryInTheTableGivesItsColourAndSequence) {
 }
 
 TEST_F(ColourPickerTest, AnyOtherEntryDrawsTheScreenAgainWithoutAWord) {
-  Open(kPlain);
+  Open({.emulation = kPlain});
   for (std::string entry :
        {"0", "00", "16", "99", "1 ", " 1", "a", "A", "5!", "\t"}) {
     SCOPED_TRACE("entry \"" + entry + "\"");
@@ -80,7 +73,7 @@ TEST_F(ColourPickerTest, AnyOtherEntryDrawsTheScreenAgainWithoutAWord) {
 }
 
 TEST_F(ColourPickerTest, TheCallerGetsTheScreenAsLaidOut) {
-  Open(kPlain);
+  Open({.emulation = kPlain});
   host.line.Send("12\r");
   PickColour(io);
   const std::string rule79(79, '\xc4'), blocks = "\xdb\xdb";
@@ -107,7 +100,7 @@ TEST_F(ColourPickerTest, TheCallerGetsTheScreenAsLaidOut) {
 }
 
 TEST_F(ColourPickerTest, TheLocalScreenShowsEachSampleInItsColour) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi});
   host.line.Send("3\r");
   PickColour(io);
   const LocalConsole& s = io.screen;

@@ -12,6 +12,7 @@
 #include "wall/colour_picker.h"
 #include "wall/credit_banner.h"
 #include "wall/one_liner_files.h"
+#include "wall/one_liner_save.h"
 
 namespace zorpy {
 

@@ -18,11 +18,7 @@ const std::string kWritten = " has Written a New ZoRpY/*/oNE \bliNEr..";
 std::string Bs(int n) { return std::string(static_cast<size_t>(n), '\b'); }
 
 struct ComposerTest : ::testing::Test, TestRun {
-  void Open(uint8_t emulation) {
-    io.info.CallerName = "Jane Doe";
-    OpenForCaller(emulation);
-    author = io.info.CallerName;
-  }
+  ComposerTest() { config.info.CallerName = "Jane Doe"; }
   void Compose() { ComposeOneLiner(WallVisit{io, log, author, last_key}); }
   // What the caller got after the colour picker's prompt and its echo.
   std::string AfterPicker(std::string_view echo) {
@@ -48,13 +44,13 @@ struct ComposerTest : ::testing::Test, TestRun {
   }
 
   FakeWallLog log{io};
-  std::string author;
+  std::string author = "Jane Doe";  // as start-up sets it from the caller's name
   uint8_t last_key = 0;
 };
 
 TEST_F(ComposerTest,
        APlainCallerSavesASignedUncentredOneLinerAndStrayKeysAreSwallowed) {
-  Open(kPlain);
+  OpenForCaller(kPlain);
   host.line.Send("7\r");
   host.line.Send("Hello, wall!\r");
   host.line.Send(
@@ -99,7 +95,7 @@ TEST_F(ComposerTest,
 }
 
 TEST_F(ComposerTest, AnAnsiCallerSavesAnAnonymousCentredOneLiner) {
-  Open(kAnsi);
+  OpenForCaller(kAnsi);
   author = "someone else";  // set again from the answer
   host.line.Send("\r");     // the default colour
   host.line.Send("Hi all\r");
@@ -120,7 +116,7 @@ TEST_F(ComposerTest, AnAnsiCallerSavesAnAnonymousCentredOneLiner) {
 }
 
 TEST_F(ComposerTest, TheBoxedEntryStandsBetweenItsBordersInTheChosenColour) {
-  Open(kAnsi);
+  OpenForCaller(kAnsi);
   host.console.keep_screens = true;
   // Enter comes later, so that the screen is painted while the door waits.
   host.line.Send("10\r" + std::string(80, 'x'));
@@ -188,7 +184,7 @@ TEST_F(ComposerTest, TheEntryTakes78CharactersInAnsiAnd76Otherwise) {
     SCOPED_TRACE(c.emulation);
     TestRun fresh;
     FakeWallLog fresh_log(fresh.io);
-    fresh.io.info.CallerName = "Jane Doe";
+    fresh.config.info.CallerName = "Jane Doe";
     fresh.OpenForCaller(c.emulation);
     std::string name;
     uint8_t key = 0;
@@ -203,7 +199,7 @@ TEST_F(ComposerTest, TheEntryTakes78CharactersInAnsiAnd76Otherwise) {
 }
 
 TEST_F(ComposerTest, AnEmptyLineAbortsAndLeavesTheWallAlone) {
-  Open(kPlain);
+  OpenForCaller(kPlain);
   WritePrevious();
   host.line.Send("3\r\rQ");
   Compose();
@@ -218,7 +214,7 @@ TEST_F(ComposerTest, AnEmptyLineAbortsAndLeavesTheWallAlone) {
 }
 
 TEST_F(ComposerTest, NoToTheSaveQuestionFinishesWithoutWriting) {
-  Open(kPlain);
+  OpenForCaller(kPlain);
   WritePrevious();
   host.line.Send(
       "5\rNot today\r"
@@ -236,9 +232,9 @@ TEST_F(ComposerTest, NoToTheSaveQuestionFinishesWithoutWriting) {
 }
 
 TEST_F(ComposerTest, TheFilesAreWrittenOnlyAfterTheLastKey) {
-  Open(kPlain);
+  OpenForCaller(kPlain);
   std::vector<bool> saved_at_key;
-  io.settings.RemoteKeyFilter = [&](uint8_t key) {
+  io.keys.RemoteKeyFilter = [&](uint8_t key) {
     saved_at_key.push_back(host.dir.Exists("ZORPY1.DAT"));
     return key;
   };

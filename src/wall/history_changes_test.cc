@@ -13,6 +13,7 @@
 #include "testing/test_run.h"
 #include "wall/history_file.h"
 #include "wall/one_liner_files.h"
+#include "wall/one_liner_save.h"
 
 namespace zorpy {
 namespace {
@@ -44,7 +45,7 @@ HistoryRecord FromAfar(int n, int64_t time) {
 }
 
 struct HistoryChangesTest : ::testing::Test, TestRun {
-  void SetUp() override { io.info.BbsName = "The Demo Board"; }
+  void SetUp() override { config.info.BbsName = "The Demo Board"; }
   // The run's exit code when it ends, else -1.
   int Save(const OneLinerEntry& entry, bool start_history = true) {
     try {
@@ -184,13 +185,9 @@ TEST_F(HistoryChangesTest, AFailedSaveAddsNoRecordAndLeavesTheFourFilesWhole) {
 void SaveKilled(const TempDir& dir, const std::function<void(FaultyFiles&)>& arm) {
   pid_t pid = fork();
   if (pid == 0) {
-    FakeHost host;
-    PosixFiles files(dir.path());
-    FaultyFiles killing(&files);
-    arm(killing);
-    Env env = host.env();
-    env.files = &killing;
-    Layer layer(env);
+    TestRun node(dir.path());
+    arm(node.host.files);
+    Layer& layer = node.io;
     FakeWallLog log(layer);
     SaveOneLiner(layer, log, Entry("Joe", "The new one"), true);
     _exit(0);
@@ -214,7 +211,7 @@ TEST_F(HistoryChangesTest, ASaveKilledAroundItsAppendIsFinishedWithTheRecordOnce
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TestRun run;
-    run.io.info.BbsName = "The Demo Board";
+    run.config.info.BbsName = "The Demo Board";
     FakeWallLog run_log(run.io);
     SaveOneLiner(run.io, run_log, Entry("Jane Doe", "The old one"), true);
     SaveKilled(run.host.dir, [&](FaultyFiles& killing) {

@@ -37,7 +37,8 @@
 #include <vector>
 
 #include "host/files.h"
-#include "wall/one_liner_files.h"
+#include "wall/one_liner_entry.h"
+#include "wall/wall_files.h"
 
 namespace zorpy {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "io/door_init.h"
-#include "io/local_render.h"
+#include "io/coded_output.h"
 #include "io/open_link.h"
 #include "io/product.h"
 #include "io/text.h"
@@ -71,7 +71,7 @@ struct HistoryPageTest : ::testing::Test, TestRun {
   // R at the menu with the page on for `shown`, the caller pressing `keys`
   // in turn at each prompt; what the page sent, from after the reader's key.
   std::string Read(uint8_t emulation, int shown, std::string_view keys) {
-    io.info.CallerName = "Jane Doe";
+    config.info.CallerName = "Jane Doe";
     OpenForCaller(emulation);
     for (size_t i = 0; i < keys.size(); ++i)
       host.line.SendAt(host.clock.now_ms() + 1000 * static_cast<int64_t>(i + 1), keys.substr(i, 1));
@@ -163,11 +163,11 @@ std::vector<std::string> CallerRows(uint8_t emulation, std::string_view sent) {
     for (int row = 1; row <= 23; ++row) rows.push_back(terminal.Row(row));
     return rows;
   }
-  FakeHost other;
-  Layer reading(other.env());
-  DoorInit(reading);
-  reading.info.Emulation = emulation;
-  OpenLink(reading, 0);
+  TestRun reading_run;
+  Layer& reading = reading_run.io;
+  DoorInit(reading, reading_run.config);
+  reading_run.config.info.Emulation = emulation;
+  OpenLink(reading, reading_run.config, 0);
   // The last clear: in AVATAR, an FF that is no colour's attribute byte.
   size_t clear = sent.rfind("\x1b[2J");
   if (emulation == kAvatar) {

@@ -1,8 +1,9 @@
 // The wall's one one-liner, kept in three files: ZORPY1.ANS and ZORPY1.ASC,
 // ready-made screens for ANSI and plain callers, and ZORPY1.DAT, the author
-// and text as plain lines; and, where the wall keeps one, its history
-// (wall/history_file.h). A save replaces all three and adds its record to
-// the history, or on failure changes none of the four.
+// and text as plain lines (wall/one_liner_entry.h); and, where the wall keeps
+// one, its history (wall/history_file.h). A change of the wall (a save,
+// wall/one_liner_save.h) replaces all three and adds its record to the
+// history, or on failure changes none of the four.
 #ifndef ZORPY_WALL_ONE_LINER_FILES_H_
 #define ZORPY_WALL_ONE_LINER_FILES_H_
 
@@ -15,35 +16,11 @@
 #include "host/env.h"
 #include "host/files.h"
 #include "io/layer.h"
+#include "wall/one_liner_entry.h"
 #include "wall/wall_files.h"
 #include "wall/wall_visit.h"
 
 namespace zorpy {
-
-
-inline constexpr std::string_view kAnonymousAuthor =
-    "An \"Anonymous\" ZoRpY Person";
-
-// What follows the author on the first line of ZORPY1.DAT.
-inline constexpr std::string_view kDatAuthorEnd = " Wrote This ZoRpY/*/oNE \bliNEr..";
-
-// The one-liner being saved.
-struct OneLinerEntry {
-  std::string Author;       // AuthorName when the save runs
-  std::string Text;         // 1 to 78 characters as typed
-  uint8_t TextColour = 15;  // on screen only, never in the files
-  std::string AnsiColour;   // ahead of the text in ZORPY1.ANS
-  bool Centred = false;
-};
-
-// The text line of every file and of the log: with Centred, 40 - (length
-// div 2) spaces ahead of the text.
-std::string CentredText(const OneLinerEntry& entry);
-
-// The files' bytes, CR LF line ends, the display files' last line without.
-std::string DatFileBytes(const OneLinerEntry& entry);
-std::string AnsFileBytes(const OneLinerEntry& entry);
-std::string AscFileBytes(const OneLinerEntry& entry);
 
 // A change of the wall, made whole under its lock: the three one-liner files
 // kept, replaced with `entry`'s or removed; the history kept, given one more
@@ -98,22 +75,6 @@ class SaveLock {
 // written down leaves them for the next door to finish. `log` may be null
 // when the change logs nothing.
 void ChangeWall(Layer& io, WallLog* log, const std::function<WallChange()>& decide);
-
-// Replaces the three files with the entry's and appends the save's two lines
-// to the log; where the wall keeps a history (ZORPY1.HIS is there, or
-// `start_history` asks for it to be made), adds the save's record to it. Each file is written under a temporary name beside its real
-// target (links followed), synced and renamed onto it, the three under an
-// exclusive lock on ZORPY1.LCK, so that a reader never sees a half-written
-// file and two nodes' saves never mix. The lock is waited for 10 seconds at
-// most (the guards running meanwhile), then counts as a failed open of
-// ZORPY1.LCK. A failure leaves the previous three files as they were and
-// ends the run through FailFileOperation; a kill between the renames leaves
-// the save for the next door to finish (FinishCutShortSaves, or its save).
-// Only a file in the wall's directory under its own name is written down in
-// the pending list: one that a link keeps elsewhere is replaced all the
-// same, but not finished after a kill.
-void SaveOneLiner(Layer& io, WallLog& log, const OneLinerEntry& entry,
-                  bool start_history = false);
 
 // Removes the three files (links followed, the files at their targets) under
 // the save's lock, so that the reader shows the empty wall of a new board;

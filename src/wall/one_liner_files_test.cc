@@ -20,6 +20,7 @@
 #include "io/program_end.h"
 #include "testing/fake_wall_log.h"
 #include "testing/test_run.h"
+#include "wall/one_liner_save.h"
 
 namespace zorpy {
 namespace {
@@ -274,7 +275,8 @@ TEST_F(SaveTest, AFailureAtAnyStepEndsTheRunAndLeavesThePreviousOneLinerWhole) {
   ASSERT_EQ(Save(previous), -1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.report);
-    FakeHost failing;
+    TestRun failing_run;
+    FakeHost& failing = failing_run.host;
     for (const char* name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC"})
       failing.dir.Write(name, host.dir.Read(name));
     bool log_fails = std::string_view(c.name) == "ZORPY1.LOG";
@@ -282,7 +284,7 @@ TEST_F(SaveTest, AFailureAtAnyStepEndsTheRunAndLeavesThePreviousOneLinerWhole) {
     int descriptors = OpenDescriptors();
     int code = -1;
     {
-      Layer layer(failing.env());
+      Layer& layer = failing_run.io;
       FakeWallLog failing_log(layer);
       if (log_fails) failing_log.FailAppend(c.error, c.nth);
       try {
@@ -323,7 +325,8 @@ TEST_F(SaveTest, AHeldLockIsWaitedForTenSecondsAtMostThenFailsWith5) {
   ASSERT_EQ(Save(previous), -1);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    FakeHost other;
+    TestRun other_run;
+    FakeHost& other = other_run.host;
     for (const char* name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC"})
       other.dir.Write(name, host.dir.Read(name));
     other.dir.Write("ZORPY1.LCK", "");
@@ -347,9 +350,9 @@ TEST_F(SaveTest, AHeldLockIsWaitedForTenSecondsAtMostThenFailsWith5) {
     }
     int code = -1;
     {
-      Layer layer(other.env());
-      layer.info.TimeLeft = c.time_left;
-      layer.state.LastClock = ElapsedClock(*layer.env.clock);
+      Layer& layer = other_run.io;
+      layer.guards.TimeLeft = c.time_left;
+      layer.guards.LastClock = ElapsedClock(*layer.env.clock);
       FakeWallLog other_log(layer);
       try {
         SaveOneLiner(layer, other_log, Entry("Joe Bloggs", "Never", E + "[0m", false));
@@ -387,13 +390,9 @@ TEST(CutShortSaveTest, ASaveKilledBetweenItsRenamesIsFinishedByAnotherNodesStart
 
   pid_t pid = fork();
   if (pid == 0) {
-    FakeHost host;
-    PosixFiles files(dir.path() + "/nodes/1");
-    FaultyFiles killing(&files);
-    killing.Before(FileCall::kRename, "ZORPY1.DAT", [] { _exit(9); });  // the second
-    Env env = host.env();
-    env.files = &killing;
-    Layer layer(env);
+    TestRun node(dir.path() + "/nodes/1");
+    node.host.files.Before(FileCall::kRename, "ZORPY1.DAT", [] { _exit(9); });  // the second
+    Layer& layer = node.io;
     FakeWallLog log(layer);
     SaveOneLiner(layer, log, next);
     _exit(0);
@@ -420,14 +419,9 @@ TEST(CutShortSaveTest, AClearKilledBetweenItsRemovalsIsFinishedByTheNextStart) {
 
   pid_t pid = fork();
   if (pid == 0) {
-    FakeHost host;
-    PosixFiles files(dir.path());
-    FaultyFiles killing(&files);
-    killing.Before(FileCall::kRemove, "ZORPY1.ASC", [] { _exit(9); });  // after the ANS
-    Env env = host.env();
-    env.files = &killing;
-    Layer layer(env);
-    ClearOneLiner(layer);
+    TestRun node(dir.path());
+    node.host.files.Before(FileCall::kRemove, "ZORPY1.ASC", [] { _exit(9); });  // after the ANS
+    ClearOneLiner(node.io);
     _exit(0);
   }
   ASSERT_GT(pid, 0);
@@ -484,7 +478,8 @@ TEST(HostileListTest, AListThatNamesAnythingButTheWallsOwnFilesIsClearedAndNothi
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.what) + (by_save ? ", by a save" : ", at start-up"));
       TempDir outside;
-      FakeHost host;
+      TestRun run;
+      FakeHost& host = run.host;
       outside.Write("VICTIM", "kept");
       fs::create_directory(outside.path() + "/wall");
       for (const char* name : {"ZORPY1.DAT", "ZORPY1.ANS", "ZORPY1.ASC", "ZORPY1.LOG"})
@@ -495,7 +490,7 @@ TEST(HostileListTest, AListThatNamesAnythingButTheWallsOwnFilesIsClearedAndNothi
       outside.Write("wall/ZORPY1.LOG", "the log\r\n");
       outside.Write("wall/ZORPY1.LCK", c.list(outside));
       if (by_save) {
-        Layer layer(host.env());
+        Layer& layer = run.io;
         FakeWallLog log(layer);
         SaveOneLiner(layer, log, next);
       } else {
@@ -565,6 +560,23 @@ class RealWaits : public Clock, public InputWait {
   PosixInputWait real_wait_{{}};
 };
 
+// A node on a shared wall whose waits are real: FakeHost's doubles with the
+// files in `wall` and the real waits in place of the virtual clock's.
+struct RealWaitsNode {
+  explicit RealWaitsNode(const std::string& wall) : fake(wall) {}
+  Env env() {
+    Env env = fake.env();
+    env.clock = &waits;
+    env.input = &waits;
+    env.system_log = nullptr;
+    return env;
+  }
+
+  FakeHost fake;
+  FakeLine& line = fake.line;
+  RealWaits waits{&fake.clock};
+};
+
 TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
   constexpr int kNodes = 24, kSavesEach = 3;
   TempDir dir;
@@ -587,16 +599,11 @@ TEST(ConcurrentSaveTest, SavesFromManyNodesAtOnceNeverMix) {
       char byte;
       int code = read(start[0], &byte, 1) == 0 ? 0 : 3;  // waits for the start
       {
-        FakeClock clock;
-        FakeConsoleDevice console(&clock);
-        FakeLine line(&clock);
-        FakeSpeaker speaker;
-        PosixFiles files(dir.path());
         // The nodes wait for each other's locks in real time.
-        RealWaits waits(&clock);
-        Layer layer(Env{&waits, &files, &line, &console, &speaker, nullptr, &waits});
-        layer.info.TimeLeft = 3600;
-        layer.state.LastClock = ElapsedClock(*layer.env.clock);
+        BasicTestRun<RealWaitsNode> node_run(dir.path());
+        Layer& layer = node_run.io;
+        layer.guards.TimeLeft = 3600;
+        layer.guards.LastClock = ElapsedClock(*layer.env.clock);
         ActivityLog node_log(layer);
         try {
           node_log.Open();

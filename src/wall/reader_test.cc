@@ -7,6 +7,7 @@
 #include "io/open_link.h"
 #include "io/product.h"
 #include "io/text.h"
+#include "io/wait.h"
 #include "testing/test_run.h"
 #include "testing/fake_wall_log.h"
 #include "wall/one_liner_files.h"
@@ -23,13 +24,12 @@ const OneLinerEntry kEntry{"Jane Doe", "Hello", 10, "\x1b[0;1;32m", false};
 const std::string kAnsFile = AnsFileBytes(kEntry), kAscFile = AscFileBytes(kEntry);
 
 struct ReaderTest : ::testing::Test, TestRun {
-  void Open(uint8_t emulation) {
-    io.info.CallerName = "Jane Doe";
-    OpenForCaller(emulation);
-  }
+  ReaderTest() { config.info.CallerName = "Jane Doe"; }
+  // R with `key` typed ahead, and the sysop's screen as the next wait shows it.
   void Read(std::string_view key) {
     host.line.Send(key);
     ReadOneLiner(WallVisit{io, log, author, last_key});
+    PrepareToWait(io);
   }
   std::string Row(int row) { return io.screen.RowText(row); }
 
@@ -39,7 +39,7 @@ struct ReaderTest : ::testing::Test, TestRun {
 };
 
 TEST_F(ReaderTest, WithoutAOneLinerAPlainCallerGetsTheEmptyFrame) {
-  Open(kPlain);
+  OpenForCaller(kPlain);
   Read("q");
   EXPECT_EQ(host.line.sent, "\f" + kRule80 + PadRight(CenterText(kCreditLine, 80), 80) + kRule80 +
                                 "The Current ZoRpY/*/oNE lInEr Reads...\r\n" + kRule79 + kRule79 +
@@ -50,7 +50,7 @@ TEST_F(ReaderTest, WithoutAOneLinerAPlainCallerGetsTheEmptyFrame) {
 }
 
 TEST_F(ReaderTest, WithoutAOneLinerAnAnsiCallerGetsTheFrameInColour) {
-  Open(kAnsi);
+  OpenForCaller(kAnsi);
   Read("Q");
   EXPECT_EQ(last_key, 'Q');
   EXPECT_EQ(log.lines.size(), 1u);
@@ -77,7 +77,7 @@ TEST_F(ReaderTest, WithoutAOneLinerAnAnsiCallerGetsTheFrameInColour) {
 TEST_F(ReaderTest, ASavedOneLinerIsShownByEmulationWithTheDoorsPromptBelow) {
   host.dir.Write("ZORPY1.ANS", kAnsFile);
   host.dir.Write("ZORPY1.ASC", kAscFile);
-  Open(kAnsi);
+  OpenForCaller(kAnsi);
   Read("x");
   EXPECT_EQ(host.line.sent, "\x1b[2J\x1b[H" + kAnsFile + "\r\n\r\n" + kPrompt);
   EXPECT_EQ(io.screen.At(1, 2).ch, ' ');  // the frame from column 2 to 79
@@ -92,16 +92,18 @@ TEST_F(ReaderTest, ASavedOneLinerIsShownByEmulationWithTheDoorsPromptBelow) {
   EXPECT_EQ(io.screen.At(40, 9).attr, 15);  // the file's last colour, bright white
   EXPECT_EQ(log.lines.size(), 1u);
 
-  FakeHost plain_host;
+  TestRun plain_run;
+  FakeHost& plain_host = plain_run.host;
   plain_host.dir.Write("ZORPY1.ANS", kAnsFile);
   plain_host.dir.Write("ZORPY1.ASC", kAscFile);
-  Layer plain(plain_host.env());
-  plain.info.BaudRate = 2400;
-  plain.info.TimeLeft = 3600;
-  OpenLink(plain, 25);
+  Layer& plain = plain_run.io;
+  plain_run.config.info.BaudRate = 2400;
+  plain_run.config.info.TimeLeft = 3600;
+  OpenLink(plain, plain_run.config, 25);
   plain_host.line.sent.clear();
   plain_host.line.Send("x");
   ReadOneLiner(WallVisit{plain, log, author, last_key});
+  PrepareToWait(plain);
   EXPECT_EQ(plain_host.line.sent, "\f" + kAscFile + "\r\n\r\n" + kPrompt);
   EXPECT_EQ(plain.screen.RowText(9).substr(0, 52),
             std::string(25, ' ') + "Press [EnTEr] to Continue:\x01");
@@ -109,7 +111,7 @@ TEST_F(ReaderTest, ASavedOneLinerIsShownByEmulationWithTheDoorsPromptBelow) {
 
 TEST_F(ReaderTest, AnAnsiCallerWithOnlyThePlainFileSeesItAndNoFrame) {
   host.dir.Write("ZORPY1.ASC", kAscFile);
-  Open(kAnsi);
+  OpenForCaller(kAnsi);
   Read("x");
   EXPECT_EQ(host.line.sent, "\x1b[2J\x1b[H" + kAscFile + "\r\n\r\n" + kPrompt);
   EXPECT_EQ(Row(4).substr(0, 17), " Jane Doe Says.. ");

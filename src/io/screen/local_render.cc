@@ -1,11 +1,9 @@
-#include "io/local_render.h"
+#include "io/screen/local_render.h"
 
 #include <algorithm>
 #include <array>
 
 #include "io/char_codes.h"
-#include "io/console_output.h"
-#include "io/open_link.h"
 #include "io/text.h"
 
 namespace zorpy {
@@ -49,28 +47,28 @@ size_t Before(std::string_view text, uint8_t byte) {
   return at;
 }
 
-void WriteLocal(Layer& io, uint8_t byte) {
-  if (byte != kBel || io.settings.LocalBell) io.screen.Write(byte);
+void WriteLocal(LocalConsole& screen, Pen pen, bool bell, uint8_t byte) {
+  if (byte != kBel || bell) screen.Write(byte, pen.attribute);
 }
 
-void WriteLocal(Layer& io, std::string_view bytes) {
-  if (io.settings.LocalBell) {
-    io.screen.Write(bytes);
+void WriteLocal(LocalConsole& screen, Pen pen, bool bell, std::string_view bytes) {
+  if (bell) {
+    screen.Write(bytes, pen.attribute);
     return;
   }
   // The bell is off: the text goes on in the pieces between its BELs.
   for (;;) {
     size_t bel = Before(bytes, kBel);
-    io.screen.Write(bytes.substr(0, bel));
+    screen.Write(bytes.substr(0, bel), pen.attribute);
     if (bel == bytes.size()) return;
     bytes.remove_prefix(bel + 1);
   }
 }
 
 // "H" and "f": row ";" column, 1-based within the text window.
-void PlaceCursor(Layer& io, std::string_view parameters) {
+void PlaceCursor(LocalConsole& screen, std::string_view parameters) {
   if (parameters.empty()) {
-    io.screen.SetCursor(1, 1);
+    screen.SetCursor(1, 1);
     return;
   }
   int32_t row, column = 1;
@@ -82,41 +80,54 @@ void PlaceCursor(Layer& io, std::string_view parameters) {
   } else {
     row = TextValue(parameters);
   }
-  io.screen.SetCursor(column, row);
+  screen.SetCursor(column, row);
 }
 
-// "A" to "D": by the number, or by 1 when it is missing or 0.
-void StepCursor(Layer& io, std::string_view parameters, char final_letter) {
+// "A" to "D": by the number (as a byte), or by 1 when it is missing or 0.
+void StepCursor(LocalConsole& screen, std::string_view parameters, char final_letter) {
   int32_t count = TextValue(parameters);
   if (count == 0) count = 1;
-  static constexpr char kDirection[] = {'U', 'D', 'R', 'L'};
-  MoveCursor(io, static_cast<uint8_t>(count), kDirection[final_letter - 'A']);
+  int steps = static_cast<uint8_t>(count);
+  switch (final_letter) {
+    case 'A':
+      screen.StepCursor(0, -steps);
+      break;
+    case 'B':
+      screen.StepCursor(0, steps);
+      break;
+    case 'C':
+      screen.StepCursor(steps, 0);
+      break;
+    default:
+      screen.StepCursor(-steps, 0);
+  }
 }
 
-inline void Sgr(DoorState& state, uint8_t value, uint8_t* foreground, uint8_t* background) {
+inline void Sgr(bool& bold, bool& blink, uint8_t value, uint8_t* foreground,
+                uint8_t* background) {
   // ANSI numbers its colours red-first, the PC blue-first.
   static constexpr uint8_t kPcColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   switch (value) {
     case 0:
       *foreground = 7, *background = 0;
-      state.BoldOn = state.BlinkOn = false;
+      bold = blink = false;
       break;
     case 1:
-      state.BoldOn = true;
+      bold = true;
       break;
     case 4:
       *foreground = 4;  // underline shows as red
       break;
     case 5:
-      state.BlinkOn = true;
+      blink = true;
       break;
     case 7:
       *foreground = 0, *background = 7;
-      state.BoldOn = state.BlinkOn = false;
+      bold = blink = false;
       break;
     case 8:
       *foreground = 0, *background = 0;
-      state.BoldOn = state.BlinkOn = false;
+      bold = blink = false;
       break;
     default:
       if (value >= 30 && value <= 37) *foreground = kPcColour[value - 30];
@@ -130,39 +141,39 @@ struct Graphics {
   uint8_t foreground, background;
 };
 
-Graphics StartGraphics(Layer& io) {
-  uint8_t attribute = io.screen.attribute;
-  if (io.state.BlinkOn) attribute &= 0x7F;
-  if (io.state.BoldOn) attribute &= 0xF7;
+Graphics StartGraphics(Pen pen) {
+  uint8_t attribute = pen.attribute;
+  if (pen.blink) attribute &= 0x7F;
+  if (pen.bold) attribute &= 0xF7;
   return Graphics{static_cast<uint8_t>(attribute % 16), static_cast<uint8_t>(attribute / 16)};
 }
 
-void EndGraphics(Layer& io, Graphics graphics) {
+void EndGraphics(Pen pen, Graphics graphics) {
   // Or'ed, not added: intensity or blink already in the colour stays as it
   // is instead of carrying into the next bits.
   uint8_t attribute = static_cast<uint8_t>(16 * graphics.background + graphics.foreground);
-  if (io.state.BoldOn) attribute |= 8;
-  if (io.state.BlinkOn) attribute |= 128;
-  io.screen.attribute = attribute;
+  if (pen.bold) attribute |= 8;
+  if (pen.blink) attribute |= 128;
+  pen.attribute = attribute;
 }
 
-void SetGraphics(Layer& io, std::string_view parameters) {
-  Graphics graphics = StartGraphics(io);
+void SetGraphics(Pen pen, std::string_view parameters) {
+  Graphics graphics = StartGraphics(pen);
   for (;;) {
     size_t semicolon = parameters.find(';');
-    Sgr(io.state, static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon))),
+    Sgr(pen.bold, pen.blink, static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon))),
         &graphics.foreground, &graphics.background);
     if (semicolon == std::string_view::npos) break;
     parameters.remove_prefix(semicolon + 1);
   }
-  EndGraphics(io, graphics);
+  EndGraphics(pen, graphics);
 }
 
 // The commonest code of all, a colour code of one- or two-digit parameters
 // (ESC "[1;33;40m"), read and run in one pass over its bytes from text[at].
 // 0 when the code is of any other form and is left to the general path;
 // otherwise its length.
-size_t RunUsualColourCode(Layer& io, std::string_view text, size_t at) {
+size_t RunUsualColourCode(Pen pen, std::string_view text, size_t at) {
   constexpr size_t kMostValues = 16;
   uint8_t values[kMostValues];
   size_t count = 0, digits = 0;
@@ -178,10 +189,10 @@ size_t RunUsualColourCode(Layer& io, std::string_view text, size_t at) {
     values[count++] = value;
     value = 0, digits = 0;
     if (byte == 'm') {
-      Graphics graphics = StartGraphics(io);
+      Graphics graphics = StartGraphics(pen);
       for (size_t i = 0; i < count; ++i)
-        Sgr(io.state, values[i], &graphics.foreground, &graphics.background);
-      EndGraphics(io, graphics);
+        Sgr(pen.bold, pen.blink, values[i], &graphics.foreground, &graphics.background);
+      EndGraphics(pen, graphics);
       return end - at + 1;
     }
   }
@@ -189,57 +200,95 @@ size_t RunUsualColourCode(Layer& io, std::string_view text, size_t at) {
 }
 
 // One whole sequence: ESC "[", its parameters and its final letter.
-void RunAnsiCode(Layer& io, std::string_view code) {
+void RunAnsiCode(LocalConsole& screen, Pen pen, std::string_view code) {
   std::string_view parameters = code.substr(2, code.size() - 3);
   char final_letter = code.back();
   switch (final_letter) {
     case 'H':
     case 'f':
-      PlaceCursor(io, parameters);
+      PlaceCursor(screen, parameters);
       break;
     case 'A':
     case 'B':
     case 'C':
     case 'D':
-      StepCursor(io, parameters, final_letter);
+      StepCursor(screen, parameters, final_letter);
       break;
     case 'J':
-      io.screen.ClearWindow();
+      screen.ClearWindow(pen.attribute);
       break;
     case 'K':
-      io.screen.ClearToEndOfLine();
+      screen.ClearToEndOfLine(pen.attribute);
       break;
     case 's':
-      io.state.SavedCursor = {static_cast<uint8_t>(io.screen.CursorColumn()),
-                              static_cast<uint8_t>(io.screen.CursorRow())};
+      screen.SaveCursor();
       break;
     case 'u':
-      io.screen.CatchUp();  // the place may have been saved by a drawing put off
-      io.screen.SetCursor(io.state.SavedCursor.column, io.state.SavedCursor.row);
+      screen.RestoreCursor();
       break;
     case 'm':
-      SetGraphics(io, parameters);
+      SetGraphics(pen, parameters);
       break;
   }
 }
 
-void RenderAnsi(Layer& io, std::string_view text) {
+// One whole code: ^V and its code byte with their operands, or ^Y.
+void RunAvatarCode(LocalConsole& screen, Pen pen, bool bell, std::string_view code) {
+  if (ByteAt(code, 0) == kAvatarRepeat) {
+    for (int i = 0; i < ByteAt(code, 2); ++i) WriteLocal(screen, pen, bell, ByteAt(code, 1));
+    return;
+  }
+  switch (ByteAt(code, 1)) {
+    case 1:
+      pen.attribute = ByteAt(code, 2);
+      break;
+    case 2:
+      pen.blink = true;
+      pen.attribute |= 128;
+      break;
+    case 3:
+      screen.StepCursor(0, -1);
+      break;
+    case 4:
+      screen.StepCursor(0, 1);
+      break;
+    case 5:
+      screen.StepCursor(-1, 0);
+      break;
+    case 6:
+      screen.StepCursor(1, 0);
+      break;
+    case 7:
+      screen.ClearToEndOfLine(pen.attribute);
+      break;
+    case 8:
+      screen.SetCursor(ByteAt(code, 3), ByteAt(code, 2));
+      break;
+  }
+}
+
+}  // namespace
+
+void RenderPlain(LocalConsole& screen, Pen pen, bool bell, std::string_view text) {
+  WriteLocal(screen, pen, bell, text);
+}
+
+void RenderAnsi(LocalConsole& screen, Pen pen, bool bell, std::string_view text) {
   // Text between the codes is written a run at a time, up to the next ESC
   // or, with the bell off, the next BEL, which is left out.
-  const bool bell = io.settings.LocalBell;
   size_t at = 0;
   while (at < text.size()) {
     size_t end = at;
     while (end < text.size() && ByteAt(text, end) != kEsc && (bell || ByteAt(text, end) != kBel))
       ++end;
-    if (end > at) io.screen.Write(text.substr(at, end - at));
+    if (end > at) screen.Write(text.substr(at, end - at), pen.attribute);
     if (end == text.size()) return;
     if (ByteAt(text, end) == kBel) {
       at = end + 1;
       continue;
     }
     if (end + 1 < text.size() && text[end + 1] == '[') {
-      if (size_t length = RunUsualColourCode(io, text, end)) {
+      if (size_t length = RunUsualColourCode(pen, text, end)) {
         at = end + length;
         continue;
       }
@@ -247,82 +296,29 @@ void RenderAnsi(Layer& io, std::string_view text) {
     Piece piece = AnsiPiece(text, end);
     std::string_view bytes = text.substr(end, piece.length);
     if (piece.kind == PieceKind::kCode) {
-      RunAnsiCode(io, bytes);
+      RunAnsiCode(screen, pen, bytes);
     } else {
-      WriteLocal(io, bytes);
+      WriteLocal(screen, pen, bell, bytes);
     }
     at = end + piece.length;
   }
 }
 
-// One whole code: ^V and its code byte with their operands, or ^Y.
-void RunAvatarCode(Layer& io, std::string_view code) {
-  if (ByteAt(code, 0) == kAvatarRepeat) {
-    for (int i = 0; i < ByteAt(code, 2); ++i) WriteLocal(io, ByteAt(code, 1));
-    return;
-  }
-  uint8_t& attribute = io.screen.attribute;
-  switch (ByteAt(code, 1)) {
-    case 1:
-      attribute = ByteAt(code, 2);
-      break;
-    case 2:
-      io.state.BlinkOn = true;
-      attribute |= 128;
-      break;
-    case 3:
-      MoveCursor(io, 1, 'U');
-      break;
-    case 4:
-      MoveCursor(io, 1, 'D');
-      break;
-    case 5:
-      MoveCursor(io, 1, 'L');
-      break;
-    case 6:
-      MoveCursor(io, 1, 'R');
-      break;
-    case 7:
-      io.screen.ClearToEndOfLine();
-      break;
-    case 8:
-      io.screen.SetCursor(ByteAt(code, 3), ByteAt(code, 2));
-      break;
-  }
-}
-
-void RenderAvatar(Layer& io, std::string_view text) {
+void RenderAvatar(LocalConsole& screen, Pen pen, bool bell, std::string_view text) {
   for (size_t at = 0; at < text.size();) {
     Piece piece = AvatarPieceAt(text, at);
     std::string_view bytes = text.substr(at, piece.length);
     if (piece.kind == PieceKind::kCode) {
-      RunAvatarCode(io, bytes);
+      RunAvatarCode(screen, pen, bell, bytes);
     } else if (bytes.size() == 1 && ByteAt(bytes, 0) == kFf) {
-      io.screen.attribute = 3;  // cyan on black
-      io.screen.ClearWindow();
+      pen.attribute = 3;  // cyan on black
+      screen.ClearWindow(pen.attribute);
     } else {
-      WriteLocal(io, bytes);
+      WriteLocal(screen, pen, bell, bytes);
     }
     at += piece.length;
   }
 }
-
-void OutCodedLine(Layer& io, std::string_view text, int lines, To to, uint8_t emulation,
-                  void (*render)(Layer&, std::string_view)) {
-  if (!ReadyCheck(io)) return;
-  if (io.info.Emulation != emulation) {
-    io.state.LastError = kWrongEmulation;
-    return;
-  }
-  bool echo = ReachesSysop(io, to);
-  if (echo) render(io, text);
-  if (to != To::kSysop) OutRemote(io, text, lines);
-  if (echo) {
-    for (int i = 0; i < lines; ++i) io.screen.Write("\r\n");
-  }
-}
-
-}  // namespace
 
 Piece AnsiPieceAt(std::string_view line, size_t at) { return AnsiPiece(line, at); }
 
@@ -353,19 +349,7 @@ Piece AvatarPieceAt(std::string_view line, size_t at) {
   }
 }
 
-void OutAnsiLine(Layer& io, std::string_view text, int lines, To to) {
-  OutCodedLine(io, text, lines, to, kAnsi, RenderAnsi);
-}
-
-void OutAvatarLine(Layer& io, std::string_view text, int lines, To to) {
-  OutCodedLine(io, text, lines, to, kAvatar, RenderAvatar);
-}
-
-void ApplySgr(DoorState& state, uint8_t value, uint8_t* foreground, uint8_t* background) {
-  Sgr(state, value, foreground, background);
-}
-
-bool SettleAnsiColours(Layer& io, std::string_view tail, bool whole) {
+bool SettleAnsiColours(Pen pen, std::string_view tail, bool whole) {
   // Where the reading starts for certain outside any code: the start of the
   // whole text, or else the first ESC with a final letter between it and the
   // ESC before (every code begun earlier has ended there at the latest).
@@ -387,11 +371,11 @@ bool SettleAnsiColours(Layer& io, std::string_view tail, bool whole) {
     if (at == std::string_view::npos) return false;
   }
   // From there the codes are read as the renderer reads them, on a copy of
-  // the state; what came before counts only for the whole text, or until a
+  // the pen; what came before counts only for the whole text, or until a
   // reset sets every part of it.
   constexpr size_t kLongestCode = 40;  // kept whole by the line cutting
-  DoorState state = io.state;
-  Graphics graphics = StartGraphics(io);
+  bool bold = pen.bold, blink = pen.blink;
+  Graphics graphics = StartGraphics(pen);
   bool settled = whole;
   while ((at = tail.find(static_cast<char>(kEsc), at)) != std::string_view::npos) {
     if (at + 1 == tail.size() || tail[at + 1] != '[') {
@@ -411,43 +395,17 @@ bool SettleAnsiColours(Layer& io, std::string_view tail, bool whole) {
     for (;;) {
       size_t semicolon = parameters.find(';');
       auto value = static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon)));
-      Sgr(state, value, &graphics.foreground, &graphics.background);
+      Sgr(bold, blink, value, &graphics.foreground, &graphics.background);
       settled = settled || value == 0 || value == 7 || value == 8;
       if (semicolon == std::string_view::npos) break;
       parameters.remove_prefix(semicolon + 1);
     }
   }
   if (!settled) return false;
-  io.state.BoldOn = state.BoldOn;
-  io.state.BlinkOn = state.BlinkOn;
-  EndGraphics(io, graphics);
+  pen.bold = bold;
+  pen.blink = blink;
+  EndGraphics(pen, graphics);
   return true;
-}
-
-void MoveCursor(Layer& io, uint8_t count, char letter) {
-  int column = io.screen.CursorColumn(), row = io.screen.CursorRow();
-  switch (letter) {
-    case 'L':
-    case 'l':
-      column -= count;
-      break;
-    case 'R':
-    case 'r':
-      column += count;
-      break;
-    case 'D':
-    case 'd':
-      row += count;
-      break;
-    case 'U':
-    case 'u':
-      row -= count;
-      break;
-    default:
-      io.state.LastError = kBadDirection;
-      return;
-  }
-  io.screen.SetCursor(std::clamp(column, 1, kScreenColumns), std::clamp(row, 1, kScreenRows));
 }
 
 }  // namespace zorpy

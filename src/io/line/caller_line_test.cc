@@ -1,4 +1,4 @@
-#include "io/caller_line.h"
+#include "io/line/caller_line.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +28,12 @@ TEST(CallerLineTest, OnlyALiveLineIsTouched) {
       {"after the carrier was given up", 2400, true, false, false},
   };
   for (const Case& c : cases) {
-    FakeHost host;
-    Layer io(host.env());
-    io.info.BaudRate = c.rate;
-    io.info.TimeLeft = 3600;
-    if (c.opened) OpenLink(io, 0);
+    TestRun run;
+    FakeHost& host = run.host;
+    Layer& io = run.io;
+    run.config.info.BaudRate = c.rate;
+    run.config.info.TimeLeft = 3600;
+    if (c.opened) OpenLink(io, run.config, 0);
     io.state.Running = c.running;
     host.line.events.clear();
     host.line.status_calls = 0;

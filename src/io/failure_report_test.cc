@@ -1,4 +1,4 @@
-#include "io/file_failure.h"
+#include "io/failure_report.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 namespace zorpy {
 namespace {
 
-TEST(FileFailureTest, DosErrorNumberForEachErrno) {
+TEST(FailureReportTest, DosErrorNumberForEachErrno) {
   struct Case {
     int error;
     FileOp op;

@@ -1,4 +1,4 @@
-#include "io/local_render.h"
+#include "io/coded_output.h"
 
 #include <gtest/gtest.h>
 
@@ -12,12 +12,6 @@ namespace {
 // A remote caller with the status line on row 25, so that the text window
 // holds rows 1 to 23.
 struct RenderTest : ::testing::Test, TestRun {
-  void Open(uint8_t emulation) {
-    io.info.Emulation = emulation;
-    io.info.BaudRate = 2400;
-    OpenLink(io, 25);
-    host.line.sent.clear();
-  }
   // The characters from `column` of `row` on, `count` of them.
   std::string Cells(int column, int row, int count) {
     return io.screen.RowText(row).substr(column - 1, count);
@@ -61,7 +55,7 @@ void Check(RenderTest& t, const Case& c, void (*out)(Layer&, std::string_view, i
 }
 
 TEST_F(RenderTest, AnsiCodesActOnTheLocalScreenAndReachTheCallerUnchanged) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi});
   const Case cases[] = {
       {"bold yellow on blue", "\x1b[1;33;44mHi", 1, 1, 7, false, false, 3, 1, 0x1E, true, false,
        "Hi", 0x1E},
@@ -115,7 +109,7 @@ TEST_F(RenderTest, AnsiCodesActOnTheLocalScreenAndReachTheCallerUnchanged) {
 }
 
 TEST_F(RenderTest, AnsiClearsTheWindowAndTheLineInTheCurrentColour) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi});
   io.screen.Write("abcdef");
   io.screen.SetCursor(3, 1);
   OutAnsiLine(io, "\x1b[1;44m\x1b[K", 0);
@@ -133,7 +127,7 @@ TEST_F(RenderTest, AnsiClearsTheWindowAndTheLineInTheCurrentColour) {
 }
 
 TEST_F(RenderTest, ColoursRunOnAcrossLinesAndLineEndsGoToBoth) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi});
   OutAnsiLine(io, "\x1b[1;31m", 2);
   EXPECT_EQ(host.line.sent, "\x1b[1;31m\r\n\r\n");
   EXPECT_EQ(io.screen.CursorRow(), 3);
@@ -146,7 +140,7 @@ TEST_F(RenderTest, ColoursRunOnAcrossLinesAndLineEndsGoToBoth) {
 }
 
 TEST_F(RenderTest, AvatarCodesActOnTheLocalScreenAndReachTheCallerUnchanged) {
-  Open(kAvatar);
+  Open({.emulation = kAvatar});
   using namespace std::string_view_literals;
   const std::string dashes(40, '-');
   const Case cases[] = {
@@ -176,7 +170,7 @@ TEST_F(RenderTest, AvatarCodesActOnTheLocalScreenAndReachTheCallerUnchanged) {
 }
 
 TEST_F(RenderTest, AvatarFormFeedClearsInCyanAndClearsToTheLineEnd) {
-  Open(kAvatar);
+  Open({.emulation = kAvatar});
   io.screen.attribute = 0x1E;
   OutAvatarLine(io, "abc\x0c", 0);
   EXPECT_EQ(io.screen.At(1, 1), (Cell{' ', 3}));
@@ -195,11 +189,12 @@ TEST_F(RenderTest, ALineInTheWrongCodeSetIsRefusedWhole) {
                {kPlain, OutAvatarLine},
                {kAnsi, OutAvatarLine}};
   for (const auto& c : cases) {
-    FakeHost other;
-    Layer layer(other.env());
-    layer.info.Emulation = c.emulation;
-    layer.info.BaudRate = 2400;
-    OpenLink(layer, 0);
+    TestRun layer_run;
+    FakeHost& other = layer_run.host;
+    Layer& layer = layer_run.io;
+    layer_run.config.info.Emulation = c.emulation;
+    layer_run.config.info.BaudRate = 2400;
+    OpenLink(layer, layer_run.config, 0);
     other.line.sent.clear();
     c.out(layer, "abc", 1);
     EXPECT_EQ(layer.state.LastError, kWrongEmulation);
@@ -210,8 +205,8 @@ TEST_F(RenderTest, ALineInTheWrongCodeSetIsRefusedWhole) {
 }
 
 TEST_F(RenderTest, WithoutLocalEchoOnlyTheCallerGetsTheLine) {
-  Open(kAnsi);
-  io.settings.LocalEcho = false;
+  Open({.emulation = kAnsi});
+  config.settings.LocalEcho = false;
   OutAnsiLine(io, "\x1b[1;31mX", 1);
   EXPECT_EQ(host.line.sent, "\x1b[1;31mX\r\n");
   EXPECT_EQ(io.screen.RowText(1), std::string(80, ' '));
@@ -219,7 +214,7 @@ TEST_F(RenderTest, WithoutLocalEchoOnlyTheCallerGetsTheLine) {
 }
 
 TEST_F(RenderTest, ARemoteBellRingsOnlyForTheCaller) {
-  Open(kAnsi);  // a remote link turns the local bell off
+  Open({.emulation = kAnsi});  // a remote link turns the local bell off
   OutAnsiLine(io, "\a", 0);
   EXPECT_EQ(io.screen.bells(), 0);
   EXPECT_EQ(host.line.sent, "\a");
@@ -231,15 +226,15 @@ TEST_F(RenderTest, ARemoteBellRingsOnlyForTheCaller) {
 }
 
 TEST_F(RenderTest, MoveCursorKnowsFourLettersInEitherCase) {
-  Open(kAnsi);
+  Open({.emulation = kAnsi});
   io.screen.SetCursor(10, 10);
-  MoveCursor(io, 3, 'l');
-  MoveCursor(io, 2, 'u');
+  MoveCursor(io.screen, io.state, 3, 'l');
+  MoveCursor(io.screen, io.state, 2, 'u');
   EXPECT_EQ(io.screen.CursorColumn(), 7);
   EXPECT_EQ(io.screen.CursorRow(), 8);
-  MoveCursor(io, 200, 'R');
+  MoveCursor(io.screen, io.state, 200, 'R');
   EXPECT_EQ(io.screen.CursorColumn(), 80);
-  MoveCursor(io, 1, 'x');
+  MoveCursor(io.screen, io.state, 1, 'x');
   EXPECT_EQ(io.state.LastError, kBadDirection);
   EXPECT_EQ(io.screen.CursorColumn(), 80);
   EXPECT_EQ(io.screen.CursorRow(), 8);

@@ -6,8 +6,8 @@
 // character of two to four bytes is one key (never ASCII, so never typed
 // text), its bytes given the same window. Fed bytes with the time they were
 // read, it hands out what they decode to, in order.
-#ifndef ZORPY_IO_KEY_DECODER_H_
-#define ZORPY_IO_KEY_DECODER_H_
+#ifndef ZORPY_IO_KEYS_KEY_DECODER_H_
+#define ZORPY_IO_KEYS_KEY_DECODER_H_
 
 #include <cstdint>
 #include <deque>
@@ -77,4 +77,4 @@ class KeyDecoder {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_IO_KEY_DECODER_H_
+#endif  // ZORPY_IO_KEYS_KEY_DECODER_H_

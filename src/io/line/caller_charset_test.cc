@@ -1,4 +1,4 @@
-#include "io/caller_charset.h"
+#include "io/line/caller_charset.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "io/key_decoder.h"
+#include "io/keys/key_decoder.h"
 
 #include <algorithm>
 
-#include "io/caller_charset.h"
 #include "io/char_codes.h"
+#include "io/line/caller_charset.h"
 
 namespace zorpy {
 

@@ -2,8 +2,8 @@
 // caller is on the line, whether the line is live (a caller, the line taken
 // by OpenLink and its carrier not yet given up), and every call the layer
 // makes on it. Nothing reaches the line while it is not live.
-#ifndef ZORPY_IO_CALLER_LINE_H_
-#define ZORPY_IO_CALLER_LINE_H_
+#ifndef ZORPY_IO_LINE_CALLER_LINE_H_
+#define ZORPY_IO_LINE_CALLER_LINE_H_
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +12,8 @@
 #include <utility>
 
 #include "host/line.h"
-#include "io/records.h"
+#include "io/run_config.h"
+#include "io/run_state.h"
 
 namespace zorpy {
 
@@ -58,6 +59,10 @@ class CallerLine {
   void WriteOut();
   // Data waiting and carrier, read once; both false when not live.
   LineStatus Poll();
+  // The caller has gone from an opened line: the carrier was given up, or
+  // this reading of the line's status finds it lost. False in local mode and
+  // before OpenLink.
+  bool Gone();
   // One byte from the caller; 0 when none is waiting.
   uint8_t Receive();
   // Throws away what the caller has typed ahead.
@@ -78,4 +83,4 @@ class CallerLine {
 
 }  // namespace zorpy
 
-#endif  // ZORPY_IO_CALLER_LINE_H_
+#endif  // ZORPY_IO_LINE_CALLER_LINE_H_

@@ -1,4 +1,4 @@
-#include "io/key_decoder.h"
+#include "io/keys/key_decoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,14 @@
-#include "io/local_console.h"
+#include "io/screen/local_console.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string_view>
+#include <utility>
 #include <string>
+#include <vector>
+
+#include "io/screen/put_off_drawing.h"
 
 namespace zorpy {
 namespace {
@@ -188,6 +194,185 @@ TEST(LocalConsoleTest, RewritingTheSameCellsIsNoChange) {
   EXPECT_EQ(screen.version(), version);
   screen.PutCells(65, 25, "0:16", 27);
   EXPECT_NE(screen.version(), version);
+}
+
+// Everything a reader can see of the model, read through a const view.
+struct Seen {
+  std::vector<Cell> cells;
+  int column, row, left, top, right, bottom, bells;
+  uint64_t version;
+  bool behind, known;
+  bool operator==(const Seen&) const = default;
+};
+
+Seen Look(const LocalConsole& screen) {
+  const Cell* cells = screen.cells();
+  return Seen{std::vector<Cell>(cells, cells + kScreenColumns * kScreenRows),
+              screen.ScreenColumn(), screen.ScreenRow(), screen.window_left(),
+              screen.window_top(), screen.window_right(), screen.window_bottom(),
+              screen.bells(), screen.version(), screen.behind(), screen.cursor_known()};
+}
+
+// A drawing put off in a test: what the wait's drawing does to the model.
+const std::function<void(LocalConsole&)> kDrawing = [](LocalConsole& screen) {
+  screen.Write("a drawing\r\n\n\a", 0x1E);
+  screen.SaveCursor();
+  screen.SetCursor(20, 4);
+};
+
+TEST(LocalConsoleBehindTest, AReadChangesNothingAndNeverDraws) {
+  LocalConsole screen;
+  screen.Write("before");
+  Seen before = Look(screen);
+  EXPECT_EQ(Look(screen), before);
+
+  screen.FallBehind(PutOffDrawing{});
+  screen.Write("after");
+  screen.PutCells(1, 25, "status", 0x1B);
+  Seen behind = Look(screen);
+  EXPECT_TRUE(behind.behind);
+  EXPECT_EQ(behind.cells, before.cells) << "the cells as last drawn";
+  EXPECT_EQ(behind.version, before.version);
+  EXPECT_EQ(screen.RowText(1).substr(0, 12), "before      ");
+  EXPECT_EQ(Look(screen), behind) << "a second reading, the same";
+
+  int drawn = 0;
+  screen.CatchUp([&](PutOffDrawing&) {
+    ++drawn;
+    kDrawing(screen);
+  });
+  EXPECT_EQ(drawn, 1);
+  EXPECT_FALSE(screen.behind());
+  EXPECT_EQ(screen.RowText(1).substr(0, 15), "beforea drawing");
+  EXPECT_EQ(screen.RowText(4).substr(19, 5), "after");
+  EXPECT_EQ(screen.RowText(25).substr(0, 6), "status");
+  EXPECT_EQ(screen.bells(), 1);
+  screen.CatchUp([&](PutOffDrawing&) { ++drawn; });
+  EXPECT_EQ(drawn, 1) << "nothing is left to draw";
+}
+
+// While a drawing is put off the window and, where something placed it
+// after the drawing, the cursor read as they will stand once caught up.
+TEST(LocalConsoleBehindTest, TheCursorReadsWhereTheWaitWillLeaveItWhereThatIsKnown) {
+  const std::string wide(100, 'w');
+  struct Case {
+    const char* what;
+    std::function<void(LocalConsole&)> after;  // the changes after the drawing
+    bool known;
+  } cases[] = {
+      {"nothing placed", [](LocalConsole& s) { s.Write("x"); }, false},
+      {"a clear, then text to the edge and round",
+       [&](LocalConsole& s) {
+         s.ClearWindow();
+         s.Write(wide + "\r\nnext\b\b");
+       },
+       true},
+      {"a place in the window, then a scroll at its foot",
+       [](LocalConsole& s) {
+         s.SetCursor(78, 25);
+         s.Write("abcd\n\n");
+       },
+       true},
+      {"a place outside the window",
+       [](LocalConsole& s) {
+         s.SetWindow(1, 1, 80, 20);
+         s.SetCursor(5, 24);
+         s.StepCursor(3, -2);
+       },
+       true},
+      {"a new window", [](LocalConsole& s) { s.SetWindow(10, 5, 30, 9); }, true},
+      {"a step from a known place",
+       [](LocalConsole& s) {
+         s.ClearWindow();
+         s.StepCursor(200, 7);
+       },
+       true},
+      {"a step from an unknown place", [](LocalConsole& s) { s.StepCursor(2, 2); }, false},
+      {"a place saved and restored after a clear",
+       [](LocalConsole& s) {
+         s.ClearWindow();
+         s.SetCursor(7, 8);
+         s.SaveCursor();
+         s.Write("moved on");
+         s.RestoreCursor();
+       },
+       true},
+      {"a place the drawing saved, restored",
+       [](LocalConsole& s) {
+         s.ClearWindow();
+         s.RestoreCursor();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocalConsole screen;
+    screen.SetCursor(3, 3);
+    screen.FallBehind(PutOffDrawing{});
+    c.after(screen);
+    EXPECT_EQ(screen.cursor_known(), c.known);
+    int column = screen.ScreenColumn(), row = screen.ScreenRow();
+    int left = screen.window_left(), top = screen.window_top();
+    int right = screen.window_right(), bottom = screen.window_bottom();
+    screen.CatchUp([&](PutOffDrawing&) { kDrawing(screen); });
+    EXPECT_EQ(screen.window_left(), left);
+    EXPECT_EQ(screen.window_top(), top);
+    EXPECT_EQ(screen.window_right(), right);
+    EXPECT_EQ(screen.window_bottom(), bottom);
+    if (c.known) {
+      EXPECT_EQ(screen.ScreenColumn(), column);
+      EXPECT_EQ(screen.ScreenRow(), row);
+    }
+  }
+}
+
+TEST(LocalConsoleBehindTest, DrawingsPutOffTakeTheirTurnsAmongTheChangesKept) {
+  LocalConsole screen;
+  std::vector<std::string> names;
+  PutOffDrawing first, second;
+  first.name = "FIRST";
+  second.name = "SECOND";
+  screen.FallBehind(std::move(first));
+  screen.Write("one ", 0x0A);
+  screen.FallBehind(std::move(second));
+  screen.Write("two", 0x0C);
+  screen.CatchUp([&](PutOffDrawing& drawing) {
+    names.push_back(drawing.name);
+    screen.Write(drawing.name + " ", 0x07);
+  });
+  EXPECT_EQ(names, (std::vector<std::string>{"FIRST", "SECOND"}));
+  EXPECT_EQ(screen.RowText(1).substr(0, 21), "FIRST one SECOND two ");
+  EXPECT_EQ(screen.At(7, 1).attr, 0x0A);
+  EXPECT_EQ(screen.At(18, 1).attr, 0x0C);
+  EXPECT_EQ(screen.attribute, 7) << "the current attribute is no drawing's";
+}
+
+TEST(LocalConsoleTest, ShowPaintsWhatChangedAndRingsTheNewBells) {
+  struct Console : ConsoleDevice {
+    bool HasColours() override { return true; }
+    void SetRemote(bool) override {}
+    void Paint(const Cell*, int column, int row) override { paints.push_back({column, row}); }
+    bool Visible() override { return true; }
+    void Bell() override { ++bells; }
+    bool KeyPending() override { return false; }
+    uint8_t ReadKey() override { return 0; }
+    bool KeysEnded() override { return false; }
+    void Report(std::string_view) override {}
+    void Restore() override {}
+    std::vector<std::pair<int, int>> paints;
+    int bells = 0;
+  } console;
+  LocalConsole screen;
+  screen.Show(console);
+  screen.Show(console);
+  EXPECT_EQ(console.paints.size(), 1u) << "an unchanged screen is painted once";
+  screen.Write("ab\a\a");
+  screen.Show(console);
+  EXPECT_EQ(console.paints.back(), (std::pair<int, int>{3, 1}));
+  EXPECT_EQ(console.bells, 2);
+  screen.Show(console);
+  EXPECT_EQ(console.bells, 2);
+  EXPECT_EQ(console.paints.size(), 2u);
 }
 
 }  // namespace

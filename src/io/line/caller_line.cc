@@ -1,6 +1,6 @@
-#include "io/caller_line.h"
+#include "io/line/caller_line.h"
 
-#include "io/caller_charset.h"
+#include "io/line/caller_charset.h"
 
 namespace zorpy {
 
@@ -27,6 +27,11 @@ LineStatus CallerLine::Poll() {
   if (!Live()) return {};
   bool data = line_->DataWaiting();
   return LineStatus{data, line_->CarrierPresent()};
+}
+
+bool CallerLine::Gone() {
+  if (!OnLine() || !state_.LayerReady) return false;
+  return !state_.Running || !Poll().carrier;
 }
 
 uint8_t CallerLine::Receive() { return Live() ? line_->Receive() : 0; }

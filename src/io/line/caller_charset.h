@@ -2,15 +2,15 @@
 // page 437; a caller whose terminal wants UTF-8 gets every byte the door
 // sends as the UTF-8 form of the glyph the sysop's screen shows for it, and
 // a character such a caller types is taken as one key.
-#ifndef ZORPY_IO_CALLER_CHARSET_H_
-#define ZORPY_IO_CALLER_CHARSET_H_
+#ifndef ZORPY_IO_LINE_CALLER_CHARSET_H_
+#define ZORPY_IO_LINE_CALLER_CHARSET_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "io/records.h"
+#include "io/run_config.h"
 
 namespace zorpy {
 
@@ -34,4 +34,4 @@ uint8_t Utf8Key(std::string_view sequence);
 
 }  // namespace zorpy
 
-#endif  // ZORPY_IO_CALLER_CHARSET_H_
+#endif  // ZORPY_IO_LINE_CALLER_CHARSET_H_
