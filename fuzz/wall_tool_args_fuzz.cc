@@ -14,6 +14,7 @@ using namespace zorpy;
 
 namespace {
 
+// 1 to 78 characters of printable ASCII, as the tool takes a text.
 bool PrintableText(const std::string& text) {
   if (text.empty() || text.size() > 78) return false;
   for (char c : text)
@@ -47,6 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case WallToolCommand::kLog:
       Expect(command.lines >= 1 && command.lines <= 100000, "a line count out of bounds");
+      break;
+    case WallToolCommand::kHistory:
+      Expect(command.last >= 0 && command.last <= 100000, "a record count out of bounds");
+      break;
+    case WallToolCommand::kDelete:
+    case WallToolCommand::kRestore:
+      Expect(command.id.size() >= 4 && command.id.size() <= 16 &&
+                 command.id.find_first_not_of("0123456789abcdef") == std::string::npos,
+             "an id that is not 4 to 16 lower-case hex digits");
+      break;
+    case WallToolCommand::kIbol:
+      Expect(!command.area.empty(), "no echo area");
+      Expect(PrintableText(command.origin), "an origin out of bounds");
+      Expect(PrintableText(command.board) && command.board.size() <= 35,
+             "a board name out of bounds");
       break;
     case WallToolCommand::kShow:
     case WallToolCommand::kClear:
