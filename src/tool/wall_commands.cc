@@ -87,15 +87,9 @@ OneLinerEntry EntryOf(const WallToolCommand& command) {
   entry.Author = command.anonymous ? std::string(kAnonymousAuthor) : command.author;
   entry.Text = command.text;
   entry.Centred = command.centred;
-  // The composer's choice for the colour typed as its number; no colour is
-  // the empty entry, its default.
-  std::string typed = command.colour == 0 ? "" : DecimalText(command.colour);
-  for (const ColourChoice& choice : ColourChoices) {
-    if (choice.entry != typed) continue;
-    entry.TextColour = choice.TextColour;
-    entry.AnsiColour = std::string(choice.AnsiColour);
-    break;
-  }
+  PickedColour colour = ColourOfNumber(command.colour);
+  entry.TextColour = colour.TextColour;
+  entry.AnsiColour = std::move(colour.AnsiColour);
   return entry;
 }
 

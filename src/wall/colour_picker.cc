@@ -66,17 +66,31 @@ void DrawScreen(Layer& io) {
   SetColor(io, 11);
 }
 
+// The choice for `entry` as typed, when the table has it.
+const ColourChoice* ChoiceFor(std::string_view entry) {
+  for (const ColourChoice& choice : ColourChoices) {
+    if (choice.entry == entry) return &choice;
+  }
+  return nullptr;
+}
+
+PickedColour Picked(const ColourChoice& choice) {
+  return PickedColour{choice.TextColour, std::string(choice.AnsiColour)};
+}
+
 }  // namespace
 
 PickedColour PickColour(Layer& io) {
   for (;;) {
     DrawScreen(io);
-    std::string entry = InputLine(io, 2, true);
-    for (const ColourChoice& choice : ColourChoices) {
-      if (choice.entry == entry)
-        return PickedColour{choice.TextColour, std::string(choice.AnsiColour)};
-    }
+    if (const ColourChoice* choice = ChoiceFor(InputLine(io, 2, true))) return Picked(*choice);
   }
+}
+
+PickedColour ColourOfNumber(int number) {
+  const ColourChoice* choice =
+      number >= 1 && number <= 15 ? ChoiceFor(DecimalText(number)) : nullptr;
+  return Picked(choice ? *choice : *ChoiceFor(""));
 }
 
 }  // namespace zorpy

@@ -45,6 +45,11 @@ struct PickedColour {
 
 PickedColour PickColour(Layer& io);
 
+// The choice the picker makes for `number` typed as its digits (1 to 15),
+// or for the empty entry, its default, when `number` is 0; as the empty
+// entry for any other number.
+PickedColour ColourOfNumber(int number);
+
 }  // namespace zorpy
 
 #endif  // ZORPY_WALL_COLOUR_PICKER_H_

@@ -132,3 +132,26 @@ TEST_F(ColourPickerTest, TheLocalScreenShowsEachSampleInItsColour) {
 
 }  // namespace
 }  // namespace zorpy
+
+namespace zorpy {
+namespace {
+
+// What zorpy-wall's --colour and a history record's colour entry stand for:
+// the choice the picker makes for that number typed, the empty entry for 0.
+TEST(ColourOfNumberTest, ANumberIsTheChoiceItsDigitsMakeAndZeroTheEmptyEntry) {
+  const struct {
+    int number;
+    uint8_t colour;
+    std::string ansi;
+  } cases[] = {{0, 15, "\x1b[0;37;1m"}, {1, 1, "\x1b[0;34m"},  {7, 7, "\x1b[0m"},
+               {15, 15, "\x1b[0;1m"},   {16, 15, "\x1b[0;37;1m"}, {-3, 15, "\x1b[0;37;1m"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.number);
+    PickedColour picked = ColourOfNumber(c.number);
+    EXPECT_EQ(picked.TextColour, c.colour);
+    EXPECT_EQ(picked.AnsiColour, c.ansi);
+  }
+}
+
+}  // namespace
+}  // namespace zorpy

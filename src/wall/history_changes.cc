@@ -69,6 +69,20 @@ HistoryLookup Find(Layer& io, std::string_view id) {
   return lookup;
 }
 
+// Under the lock: the record `id` names into *lookup and, when there is
+// one, the kept records without it into *kept, with whether it was the one
+// on the wall. False when no one record is named.
+bool FindAndTakeOut(Layer& io, std::string_view id, HistoryLookup* lookup,
+                    std::vector<HistoryRecord>* kept) {
+  *lookup = Find(io, id);
+  if (lookup->found != HistoryLookup::kFound) return false;
+  *kept = Kept(io);
+  lookup->was_on_wall = !kept->empty() && kept->back().id == lookup->record.id &&
+                        LastIsOnTheWall(io, *kept);
+  std::erase_if(*kept, [&](const HistoryRecord& r) { return r.id == lookup->record.id; });
+  return true;
+}
+
 }  // namespace
 
 void AddSaveToHistory(Layer& io, const OneLinerEntry& entry, bool start_history,
@@ -84,7 +98,7 @@ void AddSaveToHistory(Layer& io, const OneLinerEntry& entry, bool start_history,
     error = file->Size(&size);
     if (error == 0)
       error = ReadHistoryBackward(
-      *file, kSerialScanBytes,
+          *file, kSerialScanBytes,
           [&](HistoryRecord&& record) {
             last_serial = std::max(last_serial, record.serial);
             return true;
@@ -112,12 +126,8 @@ HistoryLookup DeleteHistoryRecord(Layer& io, std::string_view id) {
   HistoryLookup lookup;
   ChangeWall(io, nullptr, [&] {
     WallChange change;
-    lookup = Find(io, id);
-    if (lookup.found != HistoryLookup::kFound) return change;
-    std::vector<HistoryRecord> kept = Kept(io);
-    lookup.was_on_wall = !kept.empty() && kept.back().id == lookup.record.id &&
-                         LastIsOnTheWall(io, kept);
-    std::erase_if(kept, [&](const HistoryRecord& r) { return r.id == lookup.record.id; });
+    std::vector<HistoryRecord> kept;
+    if (!FindAndTakeOut(io, id, &lookup, &kept)) return change;
     change.history = WallChange::kReplaceHistory;
     change.history_bytes = HistoryFileBytes(kept);
     if (lookup.was_on_wall) {
@@ -138,12 +148,8 @@ HistoryLookup RestoreHistoryRecord(Layer& io, std::string_view id) {
   HistoryLookup lookup;
   ChangeWall(io, nullptr, [&] {
     WallChange change;
-    lookup = Find(io, id);
-    if (lookup.found != HistoryLookup::kFound) return change;
-    std::vector<HistoryRecord> kept = Kept(io);
-    lookup.was_on_wall = !kept.empty() && kept.back().id == lookup.record.id &&
-                         LastIsOnTheWall(io, kept);
-    std::erase_if(kept, [&](const HistoryRecord& r) { return r.id == lookup.record.id; });
+    std::vector<HistoryRecord> kept;
+    if (!FindAndTakeOut(io, id, &lookup, &kept)) return change;
     kept.push_back(lookup.record);
     CutBack(&kept);
     change.history = WallChange::kReplaceHistory;

@@ -213,15 +213,9 @@ OneLinerEntry EntryOfRecord(const HistoryRecord& record) {
   entry.Author = record.author;
   entry.Text = record.text;
   entry.Centred = record.centred;
-  // The picker's choice for the colour typed as its number; 0 is the empty
-  // entry, its default.
-  std::string typed = record.colour == 0 ? "" : DigitsOf(record.colour);
-  for (const ColourChoice& choice : ColourChoices) {
-    if (choice.entry != typed) continue;
-    entry.TextColour = choice.TextColour;
-    entry.AnsiColour = std::string(choice.AnsiColour);
-    break;
-  }
+  PickedColour colour = ColourOfNumber(record.colour);
+  entry.TextColour = colour.TextColour;
+  entry.AnsiColour = std::move(colour.AnsiColour);
   return entry;
 }
 
