@@ -25,6 +25,25 @@ DecodedKey RemoteKey(Layer& io, const LineStatus& line) {
   return decoder.Ready() ? decoder.Take() : DecodedKey{};
 }
 
+// The sysop's next key. An extended key, which the keyboard gives as 0 and
+// its scan code, is no key (0 here), as a caller's cursor or function key
+// is none: its scan code would otherwise type a letter ("H" for Up).
+uint8_t LocalKey(Layer& io) {
+  uint8_t byte = io.env.console->ReadKey();
+  if (io.keys.LocalScanCodeNext) {
+    io.keys.LocalScanCodeNext = false;
+    return 0;
+  }
+  if (byte == 0) {
+    if (io.env.console->KeyPending()) {
+      io.env.console->ReadKey();
+    } else {
+      io.keys.LocalScanCodeNext = true;
+    }
+  }
+  return byte;
+}
+
 // One pass of GetKey's wait; `waiting` tells whether there was input.
 DecodedKey KeyPass(Layer& io, bool& waiting) {
   CountTime(io.guards, *io.env.clock, io.settings.TimeCounting);
@@ -37,7 +56,7 @@ DecodedKey KeyPass(Layer& io, bool& waiting) {
   waiting = io.env.console->KeyPending() || (ReadyCheck(io) && remote);
   if (waiting) {
     if (io.settings.LocalKeys && io.env.console->KeyPending()) {
-      got.byte = io.env.console->ReadKey();
+      got.byte = LocalKey(io);
       io.guards.IdleSeconds = 0;
     } else if (io.line.Live() && io.settings.RemoteKeys) {
       got = RemoteKey(io, line);
@@ -100,7 +119,7 @@ bool KeyWaiting(Layer& io) {
 
 void PurgeInput(Layer& io) {
   if (!ReadyCheck(io)) return;
-  while (io.env.console->KeyPending()) io.env.console->ReadKey();
+  while (io.env.console->KeyPending()) LocalKey(io);
   if (io.line.OnLine()) {
     io.line.Purge();
     io.keys.decoder.Purge();

@@ -1,7 +1,9 @@
 // Keys from the sysop's keyboard or the caller. GetKey is the one place the
 // door waits for a key, and it runs the guards on every pass of its wait, so
 // any prompt may end the run there. The caller's bytes become keys through
-// the layer's key path (io/keys/key_path.h).
+// the layer's key path (io/keys/key_path.h). A cursor or function key, the
+// sysop's (0 and its scan code) or the caller's (an escape sequence), is no
+// key: nothing acts on it, and GetKey waits on past it.
 #ifndef ZORPY_IO_KEY_INPUT_H_
 #define ZORPY_IO_KEY_INPUT_H_
 
