@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
 
 #include "io/open_link.h"
@@ -210,8 +211,8 @@ TEST_F(WallCommandsTest, ShowDrawsTheReadersScreenInUtf8WithTheTextInItsColour) 
                          for (int i = 0; i < 30; ++i) s += "\u2550";
                          for (int i = 0; i < 23; ++i) s += "\u2500";
                          return s;
-                       }() + "\u00b7\n\n" + std::string(26, ' ') +
-                       "Press [EnTEr] to Continue:\nAuthor: Jane Doe\n");
+                       }() + "\u00b7\nAuthor: Jane Doe\n")
+      << "the prompt of a reader that waits for a key is left out";
 
   ASSERT_EQ(Run(WallToolCommand::kShow, true), 0);
   // Bright red text on black after the centring blanks.
@@ -227,6 +228,14 @@ TEST_F(WallCommandsTest, ShowFallsBackToThePlainFileAsTheAnsiReaderDoes) {
   host.dir.Write("zorpy1.asc", "plain \xcd\r\nonly");
   ASSERT_EQ(Run(WallToolCommand::kShow, true), 0);
   EXPECT_EQ(out, "\x1b[0;37;40mplain \u2550\x1b[0m\n\x1b[0;37;40monly\x1b[0m\n");
+
+  // The plain file's prompt, and its byte 1, go as the ANSI file's do.
+  WallToolCommand set = SetCommand("Plain as day");
+  ASSERT_EQ(Run(set), 0);
+  std::filesystem::remove(host.dir.path() + "/ZORPY1.ANS");
+  ASSERT_EQ(Run(WallToolCommand::kShow), 0);
+  EXPECT_TRUE(out.ends_with("\u00b7\nAuthor: Sysop\n")) << out;
+  EXPECT_EQ(out.find("Continue"), std::string::npos) << out;
 }
 
 TEST_F(WallCommandsTest, LogPrintsTheLastLinesInUtf8) {
