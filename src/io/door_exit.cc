@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "io/console_output.h"
 #include "io/program_end.h"
 #include "io/status_line.h"
 #include "io/wait.h"
@@ -16,8 +17,14 @@ void SetLocalForeground(LocalConsole& screen, uint8_t foreground) {
 
 }  // namespace
 
+void ResetCallerColours(Layer& io) {
+  if (io.info.Emulation == kAnsi && io.line.Live() && !io.line.DtrLowered())
+    OutRemote(io, "\x1b[0m", 0);
+}
+
 void DoorExit(Layer& io) {
   if (io.line.Live()) {
+    ResetCallerColours(io);
     DrainOutput(io);
     Pause(io, 500);
     io.line.Release();
