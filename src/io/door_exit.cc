@@ -22,7 +22,7 @@ void ResetCallerColours(Layer& io) {
     OutRemote(io, "\x1b[0m", 0);
 }
 
-void DoorExit(Layer& io) {
+void DoorExit(Layer& io, VisitEnd how) {
   if (io.line.Live()) {
     ResetCallerColours(io);
     DrainOutput(io);
@@ -33,14 +33,14 @@ void DoorExit(Layer& io) {
     PutScreenText(io.screen, 1, io.settings.StatusRow, std::string(80, ' '), 7);
   SetLocalForeground(io.screen, 7);
   PrepareToWait(io);
-  throw ProgramEnd{io.settings.ExitCode};
+  throw ProgramEnd{io.settings.ExitCode, how};
 }
 
 void LostCarrier(Layer& io) {
   io.state.Running = false;
   SetLocalForeground(io.screen, 12);
   io.screen.Write("\r\n* Lost Carrier!\r\n");
-  DoorExit(io);
+  DoorExit(io, VisitEnd::kCarrierLost);
 }
 
 }  // namespace zorpy

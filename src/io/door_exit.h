@@ -6,10 +6,12 @@
 #define ZORPY_IO_DOOR_EXIT_H_
 
 #include "io/layer.h"
+#include "io/program_end.h"
 
 namespace zorpy {
 
-[[noreturn]] void DoorExit(Layer& io);
+// Ends the run; `how` tells RunDoor how the visit ended.
+[[noreturn]] void DoorExit(Layer& io, VisitEnd how = VisitEnd::kOrderly);
 // In ANSI, sends the caller the reset of every attribute (ESC "[0m"), so
 // that what follows the door on their terminal (the board, a shell) is not
 // left in the door's last colour; nothing on a line that is not live or

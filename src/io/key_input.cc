@@ -44,8 +44,9 @@ uint8_t LocalKey(Layer& io) {
   return byte;
 }
 
-// One pass of GetKey's wait; `waiting` tells whether there was input.
-DecodedKey KeyPass(Layer& io, bool& waiting) {
+// One pass of GetKey's wait; `waiting` tells whether there was input. The
+// guards carry out the ending they find, or with `due` hand it back there.
+DecodedKey KeyPass(Layer& io, bool& waiting, std::optional<VisitEnd>* due = nullptr) {
   CountTime(io.guards, *io.env.clock, io.settings.TimeCounting);
   if (io.line.OnLine()) io.keys.decoder.Expire(io.env.clock->MonotonicMs());
   // The pass's one reading of the line, for the caller's key and the
@@ -62,7 +63,11 @@ DecodedKey KeyPass(Layer& io, bool& waiting) {
       got = RemoteKey(io, line);
     }
   }
-  RunGuards(io, line);
+  if (due) {
+    *due = GuardSteps(io, line);
+  } else {
+    RunGuards(io, line);
+  }
   return got;
 }
 
@@ -70,19 +75,16 @@ bool IsKey(const DecodedKey& got) {
   return got.kind == DecodedKey::Kind::kKey && got.byte != 0;
 }
 
-}  // namespace
-
-uint8_t GetKey(Layer& io) {
-  return GetKey(io, io.settings.WaitForKey ? Wait::kForKey : Wait::kPollOnce);
-}
-
-uint8_t GetKey(Layer& io, Wait wait) {
-  if (!ReadyCheck(io)) return 0;
+// GetKey's wait; with `hold`, an ending the guards find is handed back.
+KeyOrEnding AwaitKey(Layer& io, Wait wait, bool hold) {
+  if (!ReadyCheck(io)) return {};
   io.guards.IdleWarned = false;
   for (;;) {
     bool waiting = false;
-    DecodedKey got = KeyPass(io, waiting);
-    if (IsKey(got) || wait == Wait::kPollOnce) return IsKey(got) ? got.byte : 0;
+    std::optional<VisitEnd> due;
+    DecodedKey got = KeyPass(io, waiting, hold ? &due : nullptr);
+    if (due) return KeyOrEnding{0, due};
+    if (IsKey(got) || wait == Wait::kPollOnce) return {IsKey(got) ? got.byte : uint8_t{0}, {}};
     if (waiting) continue;
     // An ESC waits no longer than its window for the rest of a sequence.
     if (int64_t window = io.keys.decoder.WindowLeftMs(io.env.clock->MonotonicMs());
@@ -95,6 +97,23 @@ uint8_t GetKey(Layer& io, Wait wait) {
       TimeSlice(io);
     }
   }
+}
+
+}  // namespace
+
+uint8_t GetKey(Layer& io) {
+  return GetKey(io, io.settings.WaitForKey ? Wait::kForKey : Wait::kPollOnce);
+}
+
+uint8_t GetKey(Layer& io, Wait wait) { return AwaitKey(io, wait, false).key; }
+
+KeyOrEnding GetKeyOrEnding(Layer& io) {
+  KeyOrEnding got = AwaitKey(io, Wait::kForKey, true);
+  if (got.ending) {
+    io.state.HeldEnding = got.ending;
+    io.state.HeldSinceMs = io.env.clock->MonotonicMs();
+  }
+  return got;
 }
 
 DecodedKey PollDecoded(Layer& io) {

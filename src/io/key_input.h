@@ -8,8 +8,10 @@
 #define ZORPY_IO_KEY_INPUT_H_
 
 #include <cstdint>
+#include <optional>
 
 #include "io/layer.h"
+#include "io/program_end.h"
 
 namespace zorpy {
 
@@ -20,6 +22,17 @@ enum class Wait { kForKey, kPollOnce };
 uint8_t GetKey(Layer& io, Wait wait);
 // GetKey waiting as the WaitForKey setting says.
 uint8_t GetKey(Layer& io);
+// A key, or the ending the guards found due while it waited for one (the
+// carrier lost, the idle limit, the time limit), with no key: for a prompt
+// after which the door must still do what it told the caller it is doing.
+// The ending is not carried out but held (DoorState::HeldEnding), for the
+// caller to carry out with EndVisit (io/guards.h) once that is done; the
+// guards carry it out themselves if that takes longer than two seconds.
+struct KeyOrEnding {
+  uint8_t key = 0;
+  std::optional<VisitEnd> ending;
+};
+KeyOrEnding GetKeyOrEnding(Layer& io);
 // One pass of GetKey without waiting: the key or 0. Leaves IdleSeconds 0.
 uint8_t PollKey(Layer& io);
 // PollKey that also hands out an escape sequence the caller sent, which

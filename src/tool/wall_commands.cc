@@ -123,7 +123,15 @@ void Set(Layer& io, const WallToolCommand& command) {
 void Clear(Layer& io) {
   ActivityLog log(io);
   log.Open();
-  ClearOneLiner(io);
+  try {
+    ClearOneLiner(io);
+  } catch (const ProgramEnd& end) {
+    std::string line =
+        log.TimeText() + " - The Sysop Could NOT Clear the ZoRpY/*/oNE liNEr with zorpy-wall!";
+    if (end.how == VisitEnd::kFileFailure) line += " * " + end.failure;
+    log.AppendAfterEnd(line);
+    throw;
+  }
   log.Append(log.TimeText() + " - The Sysop Cleared the ZoRpY/*/oNE liNEr with zorpy-wall..");
   log.Append(kLogRule);
   log.Close();
