@@ -67,6 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case WallToolCommand::kShow:
     case WallToolCommand::kClear:
       break;
+    case WallToolCommand::kHelp:
+    case WallToolCommand::kVersion:
+      Expect(args.size() == 1, "--help or --version taken beside other arguments");
+      break;
     default:
       Expect(false, "no command");
   }

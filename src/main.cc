@@ -1,6 +1,9 @@
 // zorpy: the door as a board runs it, in the node directory, with the
-// caller's line on standard input and output. It reads no command line.
+// caller's line on standard input and output. It reads no command line but
+// --help and --version.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <string>
 
@@ -16,8 +19,29 @@
 #include "io/line/caller_charset.h"
 #include "wall/history_page.h"
 
-int main() {
+namespace {
+
+constexpr char kHelp[] =
+    "usage: zorpy\n"
+    "The one-liner door ZoRpY/*/oNE, for one caller: a board starts it in the\n"
+    "node directory, where it reads the drop file DORINFO1.DEF, with the\n"
+    "caller's line on its standard input and output. It takes no arguments;\n"
+    "boards with a directory per node run it through zorpy-node. See zorpy(6).\n"
+    "\n"
+    "  --help     show this and exit\n"
+    "  --version  show the version and exit\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
   using namespace zorpy;
+  // No board passes the door an argument: these two are a sysop's at a
+  // shell, and are answered before anything is opened. Any other command
+  // line is ignored.
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+    std::fputs(argv[1][2] == 'h' ? kHelp : "zorpy " ZORPY_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   InstallSignalHandlers();
   PosixClock clock;
   PosixFiles files(".");

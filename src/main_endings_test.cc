@@ -104,7 +104,8 @@ TEST(DescriptorLimitTest, TooFewDescriptorsEndTheDoorWithError4AndNeverAsAMissin
     }
     EXPECT_EQ(*run.code, 4) << run.errors;
     EXPECT_TRUE(run.errors.starts_with("* Error 4 opening ")) << run.errors;
-    drop_file_refused |= run.errors == "* Error 4 opening DORINFO1.DEF - Program Aborted!\n";
+    drop_file_refused |=
+        run.errors == "* Error 4 opening DORINFO1.DEF: Too many open files - Program Aborted!\n";
   }
   EXPECT_TRUE(drop_file_refused) << "no limit met the drop file's open";
   EXPECT_EQ(*runs.back()->code, 0) << "enough descriptors for a visit";
@@ -144,9 +145,10 @@ TEST(StalledSystemLogTest, AFailureReportNeverWaitsForTheLogAndAHangUpIsAnswered
     std::optional<int> code = door.WaitForExit(kPromptTimeoutMs);
     EXPECT_LE(NowMs() - hung_up, 2000) << "the hang-up was not answered in two seconds";
     EXPECT_EQ(code, 5) << door.Ending();
-    EXPECT_EQ(door.errors(), "* Error 5 opening ZORPY1.ANS - Program Aborted!\n");
-    const std::string report = "<11> zorpy: * Error 5 opening ZORPY1.ANS - Program Aborted! "
-                               "(node directory " + node.path() + ")\n";
+    EXPECT_EQ(door.errors(), "* Error 5 opening ZORPY1.ANS: read-only - Program Aborted!\n");
+    const std::string report =
+        "<11> zorpy: * Error 5 opening ZORPY1.ANS: read-only - Program Aborted! "
+        "(node directory " + node.path() + ")\n";
     if (stalled) {
       EXPECT_EQ(log.Lines().find(" zorpy: "), std::string::npos) << "the report was dropped";
     } else {

@@ -97,7 +97,7 @@ TEST_F(FaultTest, ANodeDirectoryTheDoorCannotWriteEndsItWithError5AndAReport) {
   if (!out.skip.empty()) GTEST_SKIP() << out.skip;
   DoorProcess door(out.binary, node.path(), {}, out.options);
   EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 5) << door.Ending() << door.errors();
-  EXPECT_EQ(door.errors(), "* Error 5 opening ZORPY1.LOG - Program Aborted!\n");
+  EXPECT_EQ(door.errors(), "* Error 5 opening ZORPY1.LOG: Permission denied - Program Aborted!\n");
   EXPECT_EQ(door.received(), "") << "the caller was never greeted";
   EXPECT_TRUE(door.LineUp());
   EXPECT_EQ(node.List(), std::vector<std::string>{"DORINFO1.DEF"});
@@ -115,12 +115,19 @@ TEST_F(FaultTest, ASaveIntoADirectoryTheDoorCannotWriteLeavesTheWallAsItWas) {
   EXPECT_TRUE(caller.ArriveWithAnsi() && caller.Write({"12", "Never saved", false, false}))
       << caller.failure();
   EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 5) << door.Ending() << door.errors();
-  EXPECT_EQ(door.errors(), "* Error 5 opening ZORPY1.LCK - Program Aborted!\n");
+  EXPECT_EQ(door.errors(), "* Error 5 opening ZORPY1.LCK: Permission denied - Program Aborted!\n");
   EXPECT_TRUE(door.LineUp()) << "the board gets the line back";
   ExpectEarlierOneLiner();
   EXPECT_EQ(Strays(), std::vector<std::string>{});
-  std::string log = node.Read("ZORPY1.LOG");
-  EXPECT_EQ(log, "x\r\n" + StartLine(log, 3)) << "only the start line was added";
+  // The save's lines, then that it failed and why, then how the visit ended.
+  std::vector<std::string> lines = UntimedLines(node.Read("ZORPY1.LOG"));
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[2], "##:## - Jane Doe has Written a New ZoRpY/*/oNE \bliNEr..");
+  EXPECT_EQ(lines[3], "Never saved");
+  EXPECT_EQ(lines[4], "##:## - The New ZoRpY/*/oNE \bliNEr was NOT Saved! * Error # opening "
+                      "ZORPY#.LCK: Permission denied");
+  EXPECT_EQ(lines[5], "##:## - FILE ERROR! * Error # opening ZORPY#.LCK: Permission denied - "
+                      "Program Aborted!");
 }
 
 TEST_F(FaultTest, AFileSizeLimitReachedInTheLogEndsWith101AndNoLineTorn) {
@@ -133,7 +140,7 @@ TEST_F(FaultTest, AFileSizeLimitReachedInTheLogEndsWith101AndNoLineTorn) {
   Caller caller(door);
   EXPECT_TRUE(caller.ArriveWithAnsi() && caller.Read()) << caller.failure();
   EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 101) << door.Ending() << door.errors();
-  EXPECT_EQ(door.errors(), "* Error 101 writing ZORPY1.LOG - Program Aborted!\n");
+  EXPECT_EQ(door.errors(), "* Error 101 writing ZORPY1.LOG: File too large - Program Aborted!\n");
   std::string log = node.Read("ZORPY1.LOG");
   std::string start = StartLine(log, 3);
   EXPECT_TRUE(start.starts_with("ZoRpY/*/oNE  * Fired Up by Jane Doe at 2400 BPS"));
@@ -163,9 +170,13 @@ TEST_F(FaultTest, AFileSizeLimitReachedInASaveEndsWith101AndKeepsTheWall) {
   ExpectEarlierOneLiner();
   EXPECT_EQ(Strays(), std::vector<std::string>{}) << "no temporary file is left behind";
   std::vector<std::string> lines = UntimedLines(node.Read("ZORPY1.LOG"));
-  ASSERT_EQ(lines.size(), 4u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[2], "##:## - Jane Doe has Written a New ZoRpY/*/oNE \bliNEr..");
   EXPECT_EQ(lines[3], writing.text);
+  EXPECT_EQ(lines[4], "##:## - The New ZoRpY/*/oNE \bliNEr was NOT Saved! * Error ### writing "
+                      "ZORPY#.ANS: File too large");
+  EXPECT_EQ(lines[5], "##:## - FILE ERROR! * Error ### writing ZORPY#.ANS: File too large - "
+                      "Program Aborted!");
   EXPECT_TRUE(node.Read("ZORPY1.LOG").ends_with("\r\n"));
 }
 
@@ -248,8 +259,9 @@ TEST_F(FaultTest, ACallerHangingUpInTheMiddleOfADisplayFileEndsTheDoorAsALostCar
     Sysop sysop(door, false);
     EXPECT_TRUE(sysop.Sees("* Lost Carrier!")) << sysop.failure();
     std::vector<std::string> lines = UntimedLines(node.Read("ZORPY1.LOG"));
-    ASSERT_EQ(lines.size(), 6u) << "the header and the start line, nothing more";
+    ASSERT_EQ(lines.size(), 7u) << "the header, the start line and the ending";
     EXPECT_TRUE(lines[5].starts_with("ZoRpY/*/oNE  * Fired Up by Jane Doe"));
+    EXPECT_EQ(lines[6], "##:## - Jane Doe Lost Carrier..");
   }
 }
 

@@ -23,6 +23,7 @@
 #include "testing/test_door_process.h"
 #include "testing/test_temp_dir.h"
 #include "host/posix_files.h"
+#include "io/text.h"
 #include "wall/history_file.h"
 #include "wall/one_liner_files.h"
 
@@ -241,11 +242,25 @@ TEST_F(WallTest, AStalledLockHolderMakesTheSaveFailWith5AndKeepsTheWall) {
   DoorProcess door(ZORPY_BINARY, node.path(), {}, options);
   Caller caller(door);
   EXPECT_TRUE(caller.ArriveWithAnsi() && caller.Write(kLater)) << caller.failure();
+  // The caller, told "Saving...", is told that it was not, in one line.
+  EXPECT_TRUE(caller.Expect("\r\n" + CenterText("ZoRpY /*/ oNEliNEr NOT Saved!", 80) + "\r\n"))
+      << caller.failure();
   EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 5) << door.Ending();
-  EXPECT_EQ(door.errors(), "* Error 5 opening ZORPY1.LCK - Program Aborted!\n");
+  // The sysop reads why: another door has held the lock too long.
+  const std::string why = "Error 5 opening ZORPY1.LCK: lock on ZORPY1.LCK held for 10 s by another door";
+  EXPECT_EQ(door.errors(), "* " + why + " - Program Aborted!\n");
   close(holder);
   EXPECT_TRUE(WallIs(kEarlier));
   EXPECT_EQ(Strays(), std::vector<std::string>{});
+  std::string log = node.Read("ZORPY1.LOG");
+  EXPECT_NE(log.find(" - Jane Doe has Written a New ZoRpY/*/oNE \bliNEr..\r\n" + kLater.text +
+                     "\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_NE(log.find(" - The New ZoRpY/*/oNE \bliNEr was NOT Saved! * " + why + "\r\n"),
+            std::string::npos)
+      << log;
+  EXPECT_TRUE(log.ends_with(" - FILE ERROR! * " + why + " - Program Aborted!\r\n")) << log;
 }
 
 TEST_F(WallTest, TheSysopsModesAreKeptAndAReadOnlyFileIsRefused) {
@@ -275,7 +290,7 @@ TEST_F(WallTest, TheSysopsModesAreKeptAndAReadOnlyFileIsRefused) {
     EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), c.code) << door.Ending();
     if (c.code != 0) {
       EXPECT_EQ(door.errors(),
-                "* Error 5 opening " + std::string(c.name) + " - Program Aborted!\n");
+                "* Error 5 opening " + std::string(c.name) + ": read-only - Program Aborted!\n");
     }
     EXPECT_TRUE(WallIs(c.code == 0 ? kLater : kEarlier));
     struct stat st;

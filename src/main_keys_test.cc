@@ -96,5 +96,40 @@ TEST(KeysTest, TodaysClientsKeysOnTheRealBinary) {
     EXPECT_EQ(door.received().find(code), std::string::npos) << "on the caller's line";
 }
 
+// The sysop types on a ZORPY_CONSOLE terminal beside a caller: the cursor
+// and function keys there reach the door as 0 and a scan code, which type
+// nothing, and so the caller sees what the sysop's screen shows.
+TEST(KeysTest, TheSysopsCursorKeysOnTheConsoleTerminalTypeNothing) {
+  TempDir node;
+  node.Write("DORINFO1.DEF", DropFile());
+  DoorOptions options;
+  options.sysop_terminal = true;
+  DoorProcess door(ZORPY_BINARY, node.path(), {}, options);
+  Caller caller(door);
+  Sysop sysop(door, false);
+  ASSERT_TRUE(caller.ArriveWithAnsi() && caller.Answer(kMenuPrompt, "w") &&
+              caller.Answer(kColourPrompt, "10\r") && caller.Expect("Characters in Length") &&
+              sysop.Sees("Characters in Length"))
+      << caller.failure() << sysop.failure();
+  size_t from = caller.mark();
+  // "wrx", two Backspaces, Left, Right, Up, "orld!", as xterm sends them;
+  // then Home, Delete and F1 before the Enter.
+  door.SysopTypes("wrx\x7f\x7f\x1bOD\x1bOC\x1bOAorld!\x1bOH\x1b[3~\x1bOP\r");
+  ASSERT_TRUE(caller.Expect(kSavePrompt) && sysop.Sees("lInEr ReAds...")) << caller.failure()
+                                                                         << sysop.failure();
+  std::string sent = door.received().substr(from, caller.mark() - from);
+  EXPECT_NE(sent.find("wrx\b \b\b \borld!\r\n"), std::string::npos) << "the echo";
+  EXPECT_NE(sent.find("world!\r\n"), std::string::npos) << "the preview";
+  EXPECT_TRUE(sysop.Sees("world!"));
+  EXPECT_FALSE(sysop.screen().Shows("wKMHorld!")) << sysop.screen().Text();
+  door.Send("y");
+  ASSERT_TRUE(caller.Answer(kAnonymousPrompt, "n") &&
+              caller.Answer(kCentrePrompt, "n") && caller.Answer(kSavingPrompt, " ") &&
+              caller.Answer(kMenuPrompt, "q") && caller.Answer(kQuitPrompt, " "))
+      << caller.failure();
+  EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 0) << door.Ending();
+  EXPECT_EQ(node.Read("ZORPY1.DAT"), DatFileBytes(EntryFor({"10", "world!", false, false})));
+}
+
 }  // namespace
 }  // namespace zorpy

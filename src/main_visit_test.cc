@@ -206,7 +206,8 @@ TEST_F(VisitTest, TheSysopsTerminalHangingUpEndsALocalVisitAsALostCarrier) {
   door.HangUp();
   EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 0) << door.Ending();
   EXPECT_EQ(LogEvents(), (std::vector<std::string>{
-                             "ZoRpY/*/oNE  * Fired Up by Jane Doe in LoCaL mOdE at ##:##.."}));
+                             "ZoRpY/*/oNE  * Fired Up by Jane Doe in LoCaL mOdE at ##:##..",
+                             "##:## - Jane Doe Lost Carrier.."}));
 }
 
 DoorOptions WatchedBySysop() {
@@ -238,8 +239,9 @@ TEST_F(VisitTest, TheSysopWatchesACallerWhoHangsUpAtTheMenu) {
   EXPECT_EQ(end.Attribute(1, row) & 15, 12) << "in light red";
   EXPECT_EQ(end.Row(25), std::string(80, ' '));
   std::vector<std::string> events = LogEvents();
-  EXPECT_EQ(events, (std::vector<std::string>{std::string(kRemoteStart)}))
-      << "no quit line and no rule after a lost carrier";
+  EXPECT_EQ(events, (std::vector<std::string>{std::string(kRemoteStart),
+                                               "##:## - Jane Doe Lost Carrier.."}))
+      << "how the visit ended, and no quit line and no rule after a lost carrier";
 }
 
 TEST_F(VisitTest, TheLastScreenStaysOnASysopsTerminalThatSwitchesScreens) {
@@ -300,7 +302,9 @@ TEST_F(VisitTest, ACallerWithNoTimeLeftIsToldSoAndTheDoorEnds) {
   EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 0) << door.Ending();
   EXPECT_TRUE(door.LineUp()) << "the time limit leaves the line to the board";
   EXPECT_TRUE(sysop.Sees("* Daily time limit has been exceeded!")) << sysop.failure();
-  EXPECT_EQ(LogEvents(), (std::vector<std::string>{std::string(kRemoteStart)}));
+  EXPECT_EQ(LogEvents(), (std::vector<std::string>{
+                             std::string(kRemoteStart),
+                             "##:## - Jane Doe has Exceeded the Daily Time Limit.."}));
 }
 
 TEST_F(VisitTest, ACallerWithAMinuteLeftIsWarnedAndStillQuits) {

@@ -321,7 +321,8 @@ TEST_F(WallTrustTest, ALinkedLockFileTruncatesAndMakesNothing) {
       EXPECT_TRUE(caller.ArriveWithAnsi() && caller.Write({"12", "Never saved", false, false}))
           << caller.failure();
       EXPECT_EQ(door.WaitForExit(kPromptTimeoutMs), 5) << door.Ending();
-      EXPECT_EQ(door.errors(), "* Error 5 opening ZORPY1.LCK - Program Aborted!\n");
+      EXPECT_EQ(door.errors(), "* Error 5 opening ZORPY1.LCK: a symbolic link, which is never "
+                               "followed there - Program Aborted!\n");
     }
     EXPECT_TRUE(WallIs(kEarlier));
     std::string said;

@@ -7,9 +7,14 @@
 
 namespace zorpy {
 
+void ActivityLog::Fail(FileOp op, int error) {
+  failed_ = true;
+  FailFileOperation(io_, kLogName, op, error);
+}
+
 void ActivityLog::OpenOrFail(OpenMode mode) {
   if (int error = io_.env.files->Open(kLogName, mode, &file_); error != 0)
-    FailFileOperation(io_, kLogName, FileOp::kOpen, error);
+    Fail(FileOp::kOpen, error);
 }
 
 void ActivityLog::Open() {
@@ -20,10 +25,10 @@ void ActivityLog::Open() {
   // header, once.
   OpenOrFail(OpenMode::kCreateAppend);
   if (int lock_error = file_->Lock(); lock_error != 0)
-    FailFileOperation(io_, kLogName, FileOp::kOpen, lock_error);
+    Fail(FileOp::kOpen, lock_error);
   int64_t size = 0;
   if (int size_error = file_->Size(&size); size_error != 0)
-    FailFileOperation(io_, kLogName, FileOp::kRead, size_error);
+    Fail(FileOp::kRead, size_error);
   if (size == 0) WriteHeader();
   Close();  // lets the lock go
   OpenOrFail(OpenMode::kAppend);
@@ -38,7 +43,7 @@ void ActivityLog::WriteHeader() {
                        zorpy::TimeText(now) + "..\r\n" + stars + "\r\n" + std::string(kLogRule) +
                        "\r\n";
   if (int error = file_->Write(header); error != 0)
-    FailFileOperation(io_, kLogName, FileOp::kWrite, error);
+    Fail(FileOp::kWrite, error);
 }
 
 void ActivityLog::Reopen() { OpenOrFail(OpenMode::kAppend); }
@@ -47,7 +52,7 @@ void ActivityLog::Close() {
   if (!file_) return;
   int error = file_->Close();
   file_.reset();
-  if (error != 0) FailFileOperation(io_, kLogName, FileOp::kClose, error);
+  if (error != 0) Fail(FileOp::kClose, error);
 }
 
 std::string ActivityLog::TimeText() { return zorpy::TimeText(io_.env.clock->Now()); }
@@ -56,7 +61,14 @@ void ActivityLog::Append(std::string_view line) {
   std::string whole(line);
   whole += "\r\n";
   if (int error = file_ ? file_->Write(whole) : EBADF; error != 0)
-    FailFileOperation(io_, kLogName, FileOp::kWrite, error);
+    Fail(FileOp::kWrite, error);
+}
+
+void ActivityLog::AppendAfterEnd(std::string_view line) {
+  if (!file_ || failed_) return;
+  std::string whole(line);
+  whole += "\r\n";
+  file_->Write(whole);  // a failure now is not told: the run is ending already
 }
 
 }  // namespace zorpy

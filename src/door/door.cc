@@ -6,6 +6,7 @@
 #include "door/title_screen.h"
 #include "io/ansi_detect.h"
 #include "io/console_output.h"
+#include "io/door_exit.h"
 #include "io/door_init.h"
 #include "io/drop_file.h"
 #include "io/open_link.h"
@@ -65,6 +66,48 @@ void ModeBanner(Door& door, RunConfig& config) {
   }
 }
 
+// The log's line for how the visit ended, where neither Q nor L ended it
+// and the log was open; empty for the door's own endings.
+std::string EndingLine(Door& door, const ProgramEnd& end) {
+  std::string stamp = door.log.TimeText() + " - ";
+  const std::string& name = door.io.info.CallerName;
+  switch (end.how) {
+    case VisitEnd::kCarrierLost:
+      return stamp + name + " Lost Carrier..";
+    case VisitEnd::kIdleLimit:
+      return stamp + name + " was Timed Out for Keyboard Inactivity..";
+    case VisitEnd::kTimeLimit:
+      return stamp + name + " has Exceeded the Daily Time Limit..";
+    case VisitEnd::kFileFailure:
+      return stamp + "FILE ERROR! * " + end.failure + " - Program Aborted!";
+    case VisitEnd::kOrderly:
+      break;
+  }
+  return "";
+}
+
+// What is left to do once the visit has ended: the log told how, where it
+// ended otherwise than by the door's own endings; and after a failed file,
+// which ends the run without DoorExit, the caller's colours reset and what
+// the caller was told let out. Returns the exit code.
+int FinishEnd(Door& door, const ProgramEnd& end) {
+  Layer& io = door.io;
+  std::string line = EndingLine(door, end);
+  if (end.how == VisitEnd::kFileFailure) {
+    ResetCallerColours(io);
+    DrainOutput(io);
+    door.log.AppendAfterEnd(line);
+    return end.exit_code;
+  }
+  if (line.empty()) return end.exit_code;
+  try {
+    door.log.Append(line);
+  } catch (const ProgramEnd& failed) {
+    return failed.exit_code;
+  }
+  return end.exit_code;
+}
+
 }  // namespace
 
 void StartDoor(Door& door, RunConfig& config) {
@@ -93,7 +136,7 @@ int RunDoor(const Env& env, CallerCharset charset, int history) {
     MainMenu(door);
     QuitToBbs(door);
   } catch (const ProgramEnd& end) {
-    return end.exit_code;
+    return FinishEnd(door, end);
   }
 }
 

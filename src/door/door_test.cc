@@ -70,6 +70,18 @@ TEST_F(DoorTest, AWholeLocalVisitAnswersAWrongKeyAndQuitsWithCodeZero) {
   EXPECT_TRUE(host.line.sent.empty());
 }
 
+TEST_F(DoorTest, TheSysopsCursorAndFunctionKeysAtTheMenuGetNoHuh) {
+  DropFile("0", "1");
+  host.console.keep_screens = true;
+  host.console.TypeAt(2000, " ");  // the title's key
+  host.console.TypeAt(3000, std::string("\0H\0K\0;\0S", 8));  // Up, Left, F1, Delete
+  host.console.TypeAt(4000, "q");
+  host.console.TypeAt(5000, " ");  // the quit screen's
+  EXPECT_EQ(Run(), 0);
+  EXPECT_FALSE(host.console.EverShowed("Huh?"));
+  EXPECT_TRUE(host.console.EverShowed("Now Returning to The Demo Board.."));
+}
+
 TEST_F(DoorTest, AnEndedLocalKeyboardEndsTheVisitLikeALostCarrier) {
   DropFile("0", "1");
   host.console.EndKeys();

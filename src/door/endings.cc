@@ -65,6 +65,8 @@ void LogOff(Door& door) {
   SetColor(io, 7);
   Say(io, CenterText("Bye.. [Click!]", 80));
   Pause(io, 1000);
+  // Before the hang-up, which ends what reaches the caller.
+  ResetCallerColours(io);
   io.line.SetDtr(false);
 
   door.log.Append(door.log.TimeText() + " - " + door.AuthorName +

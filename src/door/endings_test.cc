@@ -43,6 +43,8 @@ struct AtTheMenu : TestRun {
     SetColor(io, 7);
     host.line.sent.clear();
     host.line.events.clear();
+    host.line.event_ms.clear();
+    host.line.event_sent.clear();
     host.clock.on_sleep = [this](int ms) {
       moments.push_back(Moment{ms, host.line.sent, host.line.events, Log(),
                                host.files.Calls(FileCall::kClose, "ZORPY1.LOG")});
@@ -91,7 +93,11 @@ TEST_F(EndingTest, AConfirmedLogOffSaysGoodbyeHangsUpLogsAndEnds) {
       "Thanks For Using ZoRpY/*/oNE  v0.10" + kCrLf + kCrLf + "\x1b[1;34;40m" +
       Spaces(27) + "Press Any Key to LogOff: " + LineEnds(2) + "\x1b[0;40m" +
       Spaces(33) + "Bye.. [Click!]";
-  EXPECT_EQ(host.line.sent, screen);
+  // The caller's colours reset before the hang-up, and only then.
+  EXPECT_EQ(host.line.sent, screen + "\x1b[0m");
+  ASSERT_GE(host.line.events.size(), 3u);
+  EXPECT_EQ(host.line.events[2], "dtr 0");
+  EXPECT_EQ(host.line.event_sent[2], host.line.sent.size());
   EXPECT_EQ(door.LastKey, ' ');
 
   std::string entry = "21:15 - " + kAnonymous + " Has Logged Off via ZoRpY/*/oNE " +
@@ -157,7 +163,7 @@ TEST(QuitTest, QuittingSaysGoodbyeLogsTheCallerAndLeavesTheLineUp) {
         "Thanks for using ZoRpY/*/oNE! v0.10" + kCrLf + kCrLf + "\x1b[1;34;40m" +
         Spaces(27) + "Press *ANY* Key to Quit: " + LineEnds(2) + "\x1b[0;35;40m" +
         c.last_words;
-    EXPECT_EQ(host.line.sent, screen) << c.bbs_name;
+    EXPECT_EQ(host.line.sent, screen + "\x1b[0m") << c.bbs_name;
     EXPECT_EQ(door.LastKey, 'x');
     std::string entry = "21:15 - Jane Doe has Quit and Returned to the BBS\r\n" + kRule + kCrLf;
     EXPECT_EQ(d.Log(), "before\r\n" + entry);

@@ -1,11 +1,15 @@
 // A whole visit of a caller on the line, in-process on virtual time.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "door/door.h"
 #include "testing/fake_host.h"
+#include "testing/test_caller.h"
+#include "wall/one_liner_entry.h"
 
 namespace zorpy {
 namespace {
@@ -92,6 +96,90 @@ TEST_F(RemoteVisitTest, ACarrierDropWhileTheDoorWaitsEndsTheVisitWithoutTheDrive
   // The purge is the title screen's, which throws away keys typed ahead.
   EXPECT_EQ(host.line.events, (std::vector<std::string>{"init", "purge"}))
       << "no drain or release on a dead line";
+}
+
+// The log's last lines, their times as ##:##.
+std::vector<std::string> LastLogLines(const FakeHost& visit, size_t count) {
+  std::vector<std::string> lines = UntimedLines(visit.dir.Read("ZORPY1.LOG"));
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  if (lines.size() > count) lines.erase(lines.begin(), lines.end() - static_cast<long>(count));
+  return lines;
+}
+
+// A caller that answers the ANSI request, then each prompt of a W two
+// seconds apart, up to "Saving..." and no further.
+void WriteUpToSaving(FakeHost& visit) {
+  visit.line.SendAt(1010, "\x1b[12;40R");
+  const char* keys[] = {" ", "w", "7\r", "Hello, wall!\r", "y", "n", "n"};
+  for (size_t i = 0; i < std::size(keys); ++i)
+    visit.line.SendAt(5000 + static_cast<int64_t>(i) * 2000, keys[i]);
+}
+
+const std::string kSaveLines[] = {"##:## - Jane Doe has Written a New ZoRpY/*/oNE \bliNEr..",
+                                  "Hello, wall!"};
+
+TEST_F(RemoteVisitTest, AnEndingAtTheKeyAfterSavingLogsTheSaveThenHowTheVisitEnded) {
+  const struct {
+    const char* what;
+    const char* minutes;  // the drop file's time left
+    int64_t hang_up_ms;   // 0: none
+    std::string ending;
+  } cases[] = {
+      {"a hang-up", "60", 30000, "##:## - Jane Doe Lost Carrier.."},
+      {"the time limit", "1", 0, "##:## - Jane Doe has Exceeded the Daily Time Limit.."},
+      {"the idle limit", "60", 0, "##:## - Jane Doe was Timed Out for Keyboard Inactivity.."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost visit;
+    visit.dir.Write("DORINFO1.DEF",
+                    "THE DEMO BOARD\r\nJOHN\r\nSYSOP\r\nCOM1\r\n2400\r\n0\r\nJANE\r\nDOE\r\n"
+                    "SPRINGFIELD\r\n1\r\n100\r\n" + std::string(c.minutes) + "\r\n");
+    WriteUpToSaving(visit);
+    if (c.hang_up_ms) visit.line.DropCarrierAt(c.hang_up_ms);
+    EXPECT_EQ(RunDoor(visit.env()), 0);
+    EXPECT_EQ(visit.dir.Read("ZORPY1.DAT"),
+              DatFileBytes(OneLinerEntry{"Jane Doe", "Hello, wall!", 7, "\x1b[0m", false}));
+    EXPECT_EQ(LastLogLines(visit, 3),
+              (std::vector<std::string>{kSaveLines[0], kSaveLines[1], c.ending}));
+  }
+}
+
+TEST_F(RemoteVisitTest, TheLogSaysHowAVisitEndedWhenNeitherQNorLEndedIt) {
+  const struct {
+    const char* what;
+    const char* minutes;
+    bool hang_up;
+    bool menu_fails;
+    std::string ending;
+  } cases[] = {
+      {"a hang-up", "60", true, false, "##:## - Jane Doe Lost Carrier.."},
+      {"the time limit", "1", false, false,
+       "##:## - Jane Doe has Exceeded the Daily Time Limit.."},
+      {"the idle limit", "60", false, false,
+       "##:## - Jane Doe was Timed Out for Keyboard Inactivity.."},
+      {"a failed file", "60", false, true,
+       "##:## - FILE ERROR! * Error ### reading ZORMENU.ANS: Input/output error - Program "
+       "Aborted!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHost visit;
+    visit.dir.Write("DORINFO1.DEF",
+                    "THE DEMO BOARD\r\nJOHN\r\nSYSOP\r\nCOM1\r\n2400\r\n0\r\nJANE\r\nDOE\r\n"
+                    "SPRINGFIELD\r\n1\r\n100\r\n" + std::string(c.minutes) + "\r\n");
+    visit.line.SendAt(1010, "\x1b[12;40R");
+    visit.line.SendAt(5000, " ");  // the title's key; then the menu waits
+    if (c.hang_up) visit.line.DropCarrierAt(20000);
+    if (c.menu_fails) {
+      visit.dir.Write("ZORMENU.ANS", "the sysop's own menu\r\n");
+      visit.files.Fail(FileCall::kRead, "ZORMENU.ANS", EIO);
+    }
+    EXPECT_EQ(RunDoor(visit.env()), c.menu_fails ? 100 : 0);
+    EXPECT_EQ(LastLogLines(visit, 1), std::vector<std::string>{c.ending});
+    EXPECT_TRUE(visit.line.sent.ends_with(c.hang_up ? "ZoRpYbOy : " : "\x1b[0m"))
+        << "the colours reset, where the line is still the caller's";
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
@@ -242,8 +243,9 @@ TEST_F(DisplayFileTest, AnOpenThatFailsForAnotherCauseThanAMissingFileEndsTheRun
       EXPECT_EQ(end.exit_code, code);
     }
     ASSERT_EQ(host.console.reports.size(), 1u);
-    EXPECT_EQ(host.console.reports[0],
-              "* Error " + std::to_string(code) + " opening ZORPY1.ANS - Program Aborted!");
+    EXPECT_EQ(host.console.reports[0], "* Error " + std::to_string(code) +
+                                           " opening ZORPY1.ANS: " + std::strerror(error) +
+                                           " - Program Aborted!");
     EXPECT_EQ(host.files.Calls(FileCall::kOpen, "ZORPY1.ASC"), 0) << "no fallback";
   }
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "io/console_output.h"
 #include "io/program_end.h"
 #include "io/status_line.h"
 #include "io/wait.h"
@@ -16,8 +17,14 @@ void SetLocalForeground(LocalConsole& screen, uint8_t foreground) {
 
 }  // namespace
 
-void DoorExit(Layer& io) {
+void ResetCallerColours(Layer& io) {
+  if (io.info.Emulation == kAnsi && io.line.Live() && !io.line.DtrLowered())
+    OutRemote(io, "\x1b[0m", 0);
+}
+
+void DoorExit(Layer& io, VisitEnd how) {
   if (io.line.Live()) {
+    ResetCallerColours(io);
     DrainOutput(io);
     Pause(io, 500);
     io.line.Release();
@@ -26,14 +33,14 @@ void DoorExit(Layer& io) {
     PutScreenText(io.screen, 1, io.settings.StatusRow, std::string(80, ' '), 7);
   SetLocalForeground(io.screen, 7);
   PrepareToWait(io);
-  throw ProgramEnd{io.settings.ExitCode};
+  throw ProgramEnd{io.settings.ExitCode, how};
 }
 
 void LostCarrier(Layer& io) {
   io.state.Running = false;
   SetLocalForeground(io.screen, 12);
   io.screen.Write("\r\n* Lost Carrier!\r\n");
-  DoorExit(io);
+  DoorExit(io, VisitEnd::kCarrierLost);
 }
 
 }  // namespace zorpy

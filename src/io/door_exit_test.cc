@@ -55,6 +55,30 @@ TEST_F(DoorExitTest, ACallerQuittingHasTheOutputDrainedThenHalfASecondThenTheRel
   EXPECT_TRUE(StatusRowBlank());
 }
 
+TEST_F(DoorExitTest, AnAnsiCallersColoursAreResetBeforeTheLineIsGivenBack) {
+  const struct {
+    uint8_t emulation;
+    std::string last;  // what the caller gets after the last words
+  } cases[] = {{kAnsi, "\x1b[0m"}, {kPlain, ""}, {kAvatar, ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.emulation);
+    TestRun run;
+    run.Open({.emulation = c.emulation, .rate = 2400});
+    SetColor(run.io, 13);
+    Say(run.io, "Now Returning..");
+    EXPECT_EQ(ExitCodeOf([&] { DoorExit(run.io); }), 0);
+    const FakeLine& line = run.host.line;
+    EXPECT_TRUE(line.sent.ends_with("Now Returning.." + c.last)) << line.sent;
+    ASSERT_EQ(line.events, (std::vector<std::string>{"init", "drain", "release"}));
+    EXPECT_EQ(line.event_sent[1], line.sent.size()) << "all of it before the drain";
+  }
+  // A lost caller is sent nothing more.
+  Open({.emulation = kAnsi, .rate = 2400});
+  host.line.DropCarrierAt(host.clock.now_ms());
+  EXPECT_EQ(ExitCodeOf([&] { LostCarrier(io); }), 0);
+  EXPECT_EQ(host.line.sent, "");
+}
+
 TEST_F(DoorExitTest, TheRunEndsWithExitCode) {
   Open({.rate = 0});
   config.settings.ExitCode = 3;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -316,8 +317,8 @@ TEST(ReadDropFileKindsTest, AnOpenThatFailsForAnotherCauseEndsTheRunWithItsNumbe
     EXPECT_EQ(io.info.CallerName, "Before");
     const std::vector<std::string>& reports = run.host.console.reports;
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(reports[0], "* Error " + std::to_string(c.code) +
-                              " opening DORINFO1.DEF - Program Aborted!");
+    EXPECT_EQ(reports[0], "* Error " + std::to_string(c.code) + " opening DORINFO1.DEF: " +
+                              std::strerror(c.error) + " - Program Aborted!");
   }
 }
 

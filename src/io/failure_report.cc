@@ -1,6 +1,7 @@
 #include "io/failure_report.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "io/text.h"
@@ -65,17 +66,22 @@ const char* Doing(FileOp op) {
 
 }  // namespace
 
-int ReportFileFailure(LocalConsole& screen, ConsoleDevice& console, SystemLog* system_log,
-                      std::string_view file, FileOp op, int error) {
+FileFailure ReportFileFailure(LocalConsole& screen, ConsoleDevice& console,
+                              SystemLog* system_log, std::string_view file, FileOp op,
+                              int error, std::string_view cause) {
   int number = DosErrorNumber(error, op);
-  std::string line = "* Error " + DecimalText(number) + " " + Doing(op) + " " +
-                     std::string(file) + " - Program Aborted!";
+  std::string failed = "Error " + DecimalText(number) + " " + Doing(op) + " " + std::string(file);
+  std::string why = cause.empty() ? std::string(std::strerror(error)) : std::string(cause);
+  // The local screen's line stays within its 80 columns; the sysop's
+  // console and the system log have room for the cause.
   if (screen.CursorColumn() != 1) screen.Write("\r\n");
-  screen.Write(line);
+  screen.Write("* " + failed + " - Program Aborted!");
   screen.Write("\r\n");
-  console.Report(line);
-  if (system_log) system_log->Failure(line);
-  return number;
+  FileFailure told{number, failed + ": " + why};
+  std::string report = "* " + told.what + " - Program Aborted!";
+  console.Report(report);
+  if (system_log) system_log->Failure(report);
+  return told;
 }
 
 }  // namespace zorpy

@@ -23,19 +23,26 @@ std::string MinutesSeconds(int64_t seconds) {
 [[noreturn]] void InactivityTimeout(Layer& io) {
   SetColor(io, 12);
   OutLine(io, "\r\n* Keyboard inactivity timeout!", 1);
-  DoorExit(io);
+  DoorExit(io, VisitEnd::kIdleLimit);
 }
 
 [[noreturn]] void TimeLimitExceeded(Layer& io) {
   SetColor(io, 12);
   OutLine(io, TimeLeftText(io.guards.TimeLeft), 1);
   OutLine(io, "\r\n* Daily time limit has been exceeded!", 1);
-  DoorExit(io);
+  DoorExit(io, VisitEnd::kTimeLimit);
 }
 
 }  // namespace
 
-void RunGuards(Layer& io, const LineStatus& line) {
+void EndVisit(Layer& io, VisitEnd how) {
+  io.state.HeldEnding.reset();
+  if (how == VisitEnd::kIdleLimit) InactivityTimeout(io);
+  if (how == VisitEnd::kTimeLimit) TimeLimitExceeded(io);
+  LostCarrier(io);
+}
+
+std::optional<VisitEnd> GuardSteps(Layer& io, const LineStatus& line) {
   GuardCounts& counts = io.guards;
   const DoorSettings& s = io.settings;
   int row = s.StatusRow;  // the status line is shown when it is above 0
@@ -43,7 +50,7 @@ void RunGuards(Layer& io, const LineStatus& line) {
   if (s.IdleLimit > 0) {
     auto last_minute = static_cast<uint16_t>(s.IdleLimit - 60);
     if (counts.IdleSeconds >= s.IdleLimit) {
-      InactivityTimeout(io);
+      return VisitEnd::kIdleLimit;
     } else if (counts.IdleSeconds >= last_minute) {
       if (row > 0)
         PutScreenText(io.screen, 65, row, MinutesSeconds(counts.IdleSeconds), s.IdleWarnColor);
@@ -65,7 +72,7 @@ void RunGuards(Layer& io, const LineStatus& line) {
       PutScreenText(io.screen, 74, row,
                     PadRight("-" + MinutesSeconds(std::llabs(counts.TimeLeft)), 6),
                     s.TimeUpColor);
-    TimeLimitExceeded(io);
+    return VisitEnd::kTimeLimit;
   }
 
   if (counts.TimeLeft <= 60 && !counts.MinuteWarned) {
@@ -83,10 +90,20 @@ void RunGuards(Layer& io, const LineStatus& line) {
                   s.TimeLeftColor);
 
   if (io.line.OnLine()) {
-    if (io.line.Live() && !line.carrier) LostCarrier(io);
+    if (io.line.Live() && !line.carrier) return VisitEnd::kCarrierLost;
   } else if (io.env.console->KeysEnded()) {
-    LostCarrier(io);  // a headless local keyboard has ended
+    return VisitEnd::kCarrierLost;  // a headless local keyboard has ended
   }
+  return std::nullopt;
+}
+
+void RunGuards(Layer& io, const LineStatus& line) {
+  if (std::optional<VisitEnd> held = io.state.HeldEnding) {
+    if (io.env.clock->MonotonicMs() - io.state.HeldSinceMs >= kMostEndingHeldMs)
+      EndVisit(io, *held);
+    return;
+  }
+  if (std::optional<VisitEnd> due = GuardSteps(io, line)) EndVisit(io, *due);
 }
 
 void RunGuards(Layer& io) {

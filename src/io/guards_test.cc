@@ -87,7 +87,7 @@ TEST_F(GuardTest, IdleTimeShowsAfterFifteenSecondsWarnsInTheLastMinuteAndEnds) {
   EXPECT_EQ(sent_at_sleep, "\a\a");
 
   EXPECT_EQ(EndingPassAt(180), 0);
-  EXPECT_EQ(Sent(), std::string(kLightRed) + "\r\n* Keyboard inactivity timeout!\r\n");
+  EXPECT_EQ(Sent(), std::string(kLightRed) + "\r\n* Keyboard inactivity timeout!\r\n\x1b[0m");
   EXPECT_EQ(host.line.events, (std::vector<std::string>{"init", "drain", "release"}));
 }
 
@@ -126,7 +126,8 @@ TEST_F(GuardTest, ALimitOfThirtyEndsAfterThirtyIdleSecondsWithoutAWarning) {
     EXPECT_EQ(end.exit_code, 0);
   }
   EXPECT_EQ(host.clock.now_ms(), key_ms + 30'000 + 500);  // and the exit's pause
-  EXPECT_EQ(Sent(), std::string(kLightRed) + "\r\n* Keyboard inactivity timeout!\r\n");
+  EXPECT_EQ(Sent(), std::string(kLightRed) + "\r\n* Keyboard inactivity timeout!\r\n\x1b[0m")
+      << "the caller's colours reset as the line is given back";
 }
 
 TEST_F(GuardTest, TheLastMinuteIsWarnedOnceAndTheEndShowsTheTimeUsedUp) {
@@ -159,7 +160,7 @@ TEST_F(GuardTest, TheLastMinuteIsWarnedOnceAndTheEndShowsTheTimeUsedUp) {
 
   EXPECT_EQ(EndingPassAt(122), 0);
   EXPECT_EQ(Sent(), std::string(kLightRed) + "00:00:00\r\n" +
-                        "\r\n* Daily time limit has been exceeded!\r\n");
+                        "\r\n* Daily time limit has been exceeded!\r\n\x1b[0m");
   // The status line is blanked on the way out; the sysop saw it first.
   auto shown = std::find_if(
       host.console.screens.begin(), host.console.screens.end(), [](const auto& cells) {

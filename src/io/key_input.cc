@@ -25,8 +25,28 @@ DecodedKey RemoteKey(Layer& io, const LineStatus& line) {
   return decoder.Ready() ? decoder.Take() : DecodedKey{};
 }
 
-// One pass of GetKey's wait; `waiting` tells whether there was input.
-DecodedKey KeyPass(Layer& io, bool& waiting) {
+// The sysop's next key. An extended key, which the keyboard gives as 0 and
+// its scan code, is no key (0 here), as a caller's cursor or function key
+// is none: its scan code would otherwise type a letter ("H" for Up).
+uint8_t LocalKey(Layer& io) {
+  uint8_t byte = io.env.console->ReadKey();
+  if (io.keys.LocalScanCodeNext) {
+    io.keys.LocalScanCodeNext = false;
+    return 0;
+  }
+  if (byte == 0) {
+    if (io.env.console->KeyPending()) {
+      io.env.console->ReadKey();
+    } else {
+      io.keys.LocalScanCodeNext = true;
+    }
+  }
+  return byte;
+}
+
+// One pass of GetKey's wait; `waiting` tells whether there was input. The
+// guards carry out the ending they find, or with `due` hand it back there.
+DecodedKey KeyPass(Layer& io, bool& waiting, std::optional<VisitEnd>* due = nullptr) {
   CountTime(io.guards, *io.env.clock, io.settings.TimeCounting);
   if (io.line.OnLine()) io.keys.decoder.Expire(io.env.clock->MonotonicMs());
   // The pass's one reading of the line, for the caller's key and the
@@ -37,13 +57,17 @@ DecodedKey KeyPass(Layer& io, bool& waiting) {
   waiting = io.env.console->KeyPending() || (ReadyCheck(io) && remote);
   if (waiting) {
     if (io.settings.LocalKeys && io.env.console->KeyPending()) {
-      got.byte = io.env.console->ReadKey();
+      got.byte = LocalKey(io);
       io.guards.IdleSeconds = 0;
     } else if (io.line.Live() && io.settings.RemoteKeys) {
       got = RemoteKey(io, line);
     }
   }
-  RunGuards(io, line);
+  if (due) {
+    *due = GuardSteps(io, line);
+  } else {
+    RunGuards(io, line);
+  }
   return got;
 }
 
@@ -51,19 +75,16 @@ bool IsKey(const DecodedKey& got) {
   return got.kind == DecodedKey::Kind::kKey && got.byte != 0;
 }
 
-}  // namespace
-
-uint8_t GetKey(Layer& io) {
-  return GetKey(io, io.settings.WaitForKey ? Wait::kForKey : Wait::kPollOnce);
-}
-
-uint8_t GetKey(Layer& io, Wait wait) {
-  if (!ReadyCheck(io)) return 0;
+// GetKey's wait; with `hold`, an ending the guards find is handed back.
+KeyOrEnding AwaitKey(Layer& io, Wait wait, bool hold) {
+  if (!ReadyCheck(io)) return {};
   io.guards.IdleWarned = false;
   for (;;) {
     bool waiting = false;
-    DecodedKey got = KeyPass(io, waiting);
-    if (IsKey(got) || wait == Wait::kPollOnce) return IsKey(got) ? got.byte : 0;
+    std::optional<VisitEnd> due;
+    DecodedKey got = KeyPass(io, waiting, hold ? &due : nullptr);
+    if (due) return KeyOrEnding{0, due};
+    if (IsKey(got) || wait == Wait::kPollOnce) return {IsKey(got) ? got.byte : uint8_t{0}, {}};
     if (waiting) continue;
     // An ESC waits no longer than its window for the rest of a sequence.
     if (int64_t window = io.keys.decoder.WindowLeftMs(io.env.clock->MonotonicMs());
@@ -76,6 +97,23 @@ uint8_t GetKey(Layer& io, Wait wait) {
       TimeSlice(io);
     }
   }
+}
+
+}  // namespace
+
+uint8_t GetKey(Layer& io) {
+  return GetKey(io, io.settings.WaitForKey ? Wait::kForKey : Wait::kPollOnce);
+}
+
+uint8_t GetKey(Layer& io, Wait wait) { return AwaitKey(io, wait, false).key; }
+
+KeyOrEnding GetKeyOrEnding(Layer& io) {
+  KeyOrEnding got = AwaitKey(io, Wait::kForKey, true);
+  if (got.ending) {
+    io.state.HeldEnding = got.ending;
+    io.state.HeldSinceMs = io.env.clock->MonotonicMs();
+  }
+  return got;
 }
 
 DecodedKey PollDecoded(Layer& io) {
@@ -100,7 +138,7 @@ bool KeyWaiting(Layer& io) {
 
 void PurgeInput(Layer& io) {
   if (!ReadyCheck(io)) return;
-  while (io.env.console->KeyPending()) io.env.console->ReadKey();
+  while (io.env.console->KeyPending()) LocalKey(io);
   if (io.line.OnLine()) {
     io.line.Purge();
     io.keys.decoder.Purge();

@@ -15,11 +15,25 @@ namespace {
 
 struct KeyInputTest : ::testing::Test, TestRun {};
 
-TEST_F(KeyInputTest, ALocalExtendedKeyArrivesAsItsScanCode) {
+TEST_F(KeyInputTest, ALocalExtendedKeyIsNoKeyAndItsScanCodeTypesNothing) {
   Open({.rate = 0, .status_row = 0});
-  host.console.Type(std::string("\0H\0;", 4));
-  EXPECT_EQ(GetKey(io), 'H');  // Up
-  EXPECT_EQ(GetKey(io), ';');  // F1
+  host.console.Type(std::string("\0H\0;x", 5));  // Up, F1
+  EXPECT_EQ(GetKey(io), 'x');
+  // A scan code that comes after its 0, even in another pass or after a
+  // purge of the 0, is no key either.
+  host.console.Type(std::string("\0", 1));
+  host.console.TypeAt(host.clock.now_ms() + 5, "Hy");
+  EXPECT_EQ(GetKey(io), 'y');
+  host.console.Type(std::string("\0", 1));
+  PurgeInput(io);
+  host.console.TypeAt(host.clock.now_ms() + 5, "Kz");
+  EXPECT_EQ(GetKey(io), 'z');
+  // One pass that reads an extended key has read no key, but a key all the same.
+  io.guards.IdleSeconds = 42;
+  host.console.Type(std::string("\0M", 2));
+  EXPECT_EQ(GetKey(io, Wait::kPollOnce), 0);
+  EXPECT_EQ(io.guards.IdleSeconds, 0);
+  EXPECT_FALSE(KeyWaiting(io));
 }
 
 TEST_F(KeyInputTest, LocalModeReadsOnlyTheKeyboardAndNeverTouchesTheLine) {

@@ -102,9 +102,13 @@ TEST_F(LineInputTest, TheEchoShowsOnTheLocalScreenToo) {
   EXPECT_EQ(io.screen.CursorColumn(), 4);
 }
 
-TEST_F(LineInputTest, ALocalExtendedKeyIsTakenAsItsScanCodeLetter) {
-  host.console.Type(std::string("\0H\0;\r", 5));  // Up, F1
-  EXPECT_EQ(InputLine(io, 76, false), "H;");
+TEST_F(LineInputTest, TheSysopsCursorKeysTypeNothingOnEitherScreen) {
+  // "wrx", two Backspaces, Left, Right, Up, "orld!", on the sysop's keyboard.
+  host.console.Type(std::string("wrx\b\b\0K\0M\0Horld!\r", 18));
+  EXPECT_EQ(InputLine(io, 76, false), "world!");
+  EXPECT_EQ(host.line.sent, "wrx" + RubOut(2) + "orld!");
+  EXPECT_EQ(io.screen.RowText(1).substr(0, 7), "world! ");
+  EXPECT_EQ(io.screen.CursorColumn(), 7);
 }
 
 TEST_F(LineInputTest, NothingIsReadWhileTheDoorIsNotRunning) {

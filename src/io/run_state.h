@@ -5,6 +5,9 @@
 #define ZORPY_IO_RUN_STATE_H_
 
 #include <cstdint>
+#include <optional>
+
+#include "io/program_end.h"
 
 namespace zorpy {
 
@@ -23,7 +26,18 @@ struct DoorState {
   // put off or left out, so the local cursor need not be the caller's until
   // the next clear.
   bool CallerCursorUnsure = false;
+
+  // An ending the guards found while the door finishes what it told the
+  // caller it is doing (GetKeyOrEnding): held from HeldSinceMs of the
+  // monotonic clock, and carried out by the guards no later than
+  // kMostEndingHeldMs on.
+  std::optional<VisitEnd> HeldEnding;
+  int64_t HeldSinceMs = 0;
 };
+
+// How long an ending may be held: a hang-up or the time limit still ends
+// the visit within two seconds, whatever the door was doing.
+inline constexpr int64_t kMostEndingHeldMs = 2000;
 
 // LastError codes.
 inline constexpr uint8_t kOk = 0;

@@ -14,10 +14,10 @@ void PrepareToWait(Layer& io) {
   // read again ends the run as a failed read where it was shown would have.
   io.screen.CatchUp([&io](PutOffDrawing& drawing) {
     if (int error = DrawPutOff(drawing, io.screen, io.line)) {
-      int number = ReportFileFailure(io.screen, *io.env.console, io.env.system_log,
-                                     drawing.name, FileOp::kRead, error);
+      FileFailure told = ReportFileFailure(io.screen, *io.env.console, io.env.system_log,
+                                           drawing.name, FileOp::kRead, error);
       PrepareToWait(io);
-      throw ProgramEnd{number};
+      throw ProgramEnd{told.number, VisitEnd::kFileFailure, told.what};
     }
   });
   io.screen.Show(*io.env.console);

@@ -67,6 +67,7 @@ void FakeLine::Purge() {
 void FakeLine::Note(std::string event) {
   events.push_back(std::move(event));
   event_ms.push_back(clock_->now_ms());
+  event_sent.push_back(sent.size());
 }
 
 }  // namespace zorpy

@@ -50,6 +50,7 @@ class FakeLine : public Line {
   std::string sent;                 // every byte the door sent, in order
   std::vector<std::string> events;  // "init", "dtr 0", "dtr 1", "drain", "purge", "release"
   std::vector<int64_t> event_ms;    // the virtual time of each event
+  std::vector<size_t> event_sent;   // how much of `sent` had been sent by each
   int write_outs = 0;
   int transmits = 0;  // calls of Transmit
   int status_calls = 0;  // DataWaiting and CarrierPresent

@@ -16,9 +16,15 @@ std::string FakeWallLog::TimeText() {
 }
 
 void FakeWallLog::Append(std::string_view line) {
-  if (appends_to_failure_ > 0 && --appends_to_failure_ == 0)
+  if (appends_to_failure_ > 0 && --appends_to_failure_ == 0) {
+    failed_ = true;
     FailFileOperation(io_, "ZORPY1.LOG", FileOp::kWrite, fail_error_);
+  }
   lines.emplace_back(line);
+}
+
+void FakeWallLog::AppendAfterEnd(std::string_view line) {
+  if (!failed_) lines.emplace_back(line);
 }
 
 std::string FakeWallLog::Text() const {

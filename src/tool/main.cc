@@ -57,8 +57,15 @@ int main(int argc, char** argv) {
   WallToolCommand command;
   std::string error;
   if (!ParseWallToolArgs(args, &command, &error)) {
-    std::cerr << "zorpy-wall: " << error << "\n" << kWallToolUsage;
+    std::cerr << "zorpy-wall: " << error << "; see zorpy-wall --help\n";
     return 2;
+  }
+  // Answered before anything is looked at, so that they touch no file.
+  if (command.kind == WallToolCommand::kHelp || command.kind == WallToolCommand::kVersion) {
+    std::cout << (command.kind == WallToolCommand::kHelp ? WallToolHelp()
+                                                          : "zorpy-wall " ZORPY_VERSION "\n")
+              << std::flush;
+    return std::cout ? 0 : 1;
   }
   // Whoever --user names, the tool is from here on; root stays root only
   // where root alone may write.

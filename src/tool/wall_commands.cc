@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "tool/ibol_command.h"
 #include "tool/screen_text.h"
 #include "wall/colour_picker.h"
+#include "wall/one_liner_entry.h"
 #include "wall/one_liner_files.h"
 #include "wall/one_liner_save.h"
 
@@ -58,6 +60,15 @@ std::vector<std::string_view> SplitLines(std::string_view bytes) {
   return lines;
 }
 
+// The display file's prompt, where the reader waits for a key: at a shell
+// or in a pipe nothing waits, so its row is left blank.
+void LeaveOutPrompt(LocalConsole& screen) {
+  for (int row = screen.window_top(); row <= screen.window_bottom(); ++row) {
+    if (screen.RowText(row).find(kFilePrompt) != std::string::npos)
+      screen.PutCells(1, row, std::string(kScreenColumns, ' '), 7);
+  }
+}
+
 void Show(Layer& io, RunConfig& config, bool colours, std::ostream& out) {
   std::string dat_path;
   if (int error = io.env.files->Resolve(kDatName, &dat_path))
@@ -72,6 +83,7 @@ void Show(Layer& io, RunConfig& config, bool colours, std::ostream& out) {
     out << "no one-liner\n";
     return;
   }
+  LeaveOutPrompt(io.screen);
   out << ScreenText(io.screen, colours);
   std::string dat;
   if (!ReadStart(io, kDatName, &dat)) return;
@@ -105,7 +117,15 @@ void Set(Layer& io, const WallToolCommand& command) {
 void Clear(Layer& io) {
   ActivityLog log(io);
   log.Open();
-  ClearOneLiner(io);
+  try {
+    ClearOneLiner(io);
+  } catch (const ProgramEnd& end) {
+    std::string line =
+        log.TimeText() + " - The Sysop Could NOT Clear the ZoRpY/*/oNE liNEr with zorpy-wall!";
+    if (end.how == VisitEnd::kFileFailure) line += " * " + end.failure;
+    log.AppendAfterEnd(line);
+    throw;
+  }
   log.Append(log.TimeText() + " - The Sysop Cleared the ZoRpY/*/oNE liNEr with zorpy-wall..");
   log.Append(kLogRule);
   log.Close();
@@ -226,6 +246,9 @@ int RunWallCommand(const Env& env, const WallToolCommand& command, bool colours,
         out << printed;
         break;
       }
+      case WallToolCommand::kHelp:
+      case WallToolCommand::kVersion:
+        break;  // answered by main, before anything is opened
     }
   } catch (const ProgramEnd& end) {
     return end.exit_code;

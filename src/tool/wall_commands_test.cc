@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <sstream>
 
 #include "io/open_link.h"
@@ -149,11 +150,15 @@ TEST_F(WallCommandsTest, AFailedWriteLeavesThePreviousOneLinerWholeWithTheDosNum
     const char* file;
     int error;
     int code;
+    std::string why;  // what failed and why, as the sysop is told
   };
   const Case cases[] = {
-      {"a full disk in ZORPY1.ANS", FileCall::kWrite, "ZORPY1.ANS", ENOSPC, 101},
-      {"a failed sync of ZORPY1.ASC", FileCall::kSync, "ZORPY1.ASC", EIO, 100},
-      {"the last rename refused", FileCall::kRename, "ZORPY1.ASC", EACCES, 5},
+      {"a full disk in ZORPY1.ANS", FileCall::kWrite, "ZORPY1.ANS", ENOSPC, 101,
+       "Error 101 writing ZORPY1.ANS: No space left on device"},
+      {"a failed sync of ZORPY1.ASC", FileCall::kSync, "ZORPY1.ASC", EIO, 100,
+       "Error 100 writing ZORPY1.ASC: Input/output error"},
+      {"the last rename refused", FileCall::kRename, "ZORPY1.ASC", EACCES, 5,
+       "Error 5 closing ZORPY1.ASC: Permission denied"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -165,10 +170,17 @@ TEST_F(WallCommandsTest, AFailedWriteLeavesThePreviousOneLinerWholeWithTheDosNum
     wall.files.Fail(c.call, c.file, c.error);
     EXPECT_EQ(RunWallCommandTo(wall, SetCommand("the next one"), false, &printed), c.code);
     EXPECT_EQ(Files(wall.dir), before);
-    ASSERT_EQ(wall.console.reports.size(), 1u);
-    EXPECT_NE(wall.console.reports[0].find("* Error " + std::to_string(c.code)),
-              std::string::npos)
-        << wall.console.reports[0];
+    const std::string report = "* " + c.why + " - Program Aborted!";
+    EXPECT_EQ(wall.console.reports, std::vector<std::string>{report});
+    EXPECT_EQ(wall.system_log.failures, std::vector<std::string>{report});
+    // The log, which said the sysop set a one-liner, says it was not saved.
+    const std::string log = wall.dir.Read("ZORPY1.LOG");
+    EXPECT_TRUE(log.ends_with("21:15 - The Sysop Set a New ZoRpY/*/oNE liNEr with zorpy-wall..\r\n"
+                              "21:15 - Sysop has Written a New ZoRpY/*/oNE \bliNEr..\r\n"
+                              "the next one\r\n"
+                              "21:15 - The New ZoRpY/*/oNE \bliNEr was NOT Saved! * " +
+                              c.why + "\r\n"))
+        << log;
   }
 }
 
@@ -179,6 +191,11 @@ TEST_F(WallCommandsTest, AFailedClearReportsTheDosNumberAndKeepsWhatItDidNotReac
   EXPECT_FALSE(host.dir.Exists("ZORPY1.ANS"));
   EXPECT_TRUE(host.dir.Exists("ZORPY1.ASC"));
   EXPECT_TRUE(host.dir.Exists("ZORPY1.DAT"));
+  const std::string log = host.dir.Read("ZORPY1.LOG");
+  EXPECT_TRUE(log.ends_with("21:15 - The Sysop Could NOT Clear the ZoRpY/*/oNE liNEr with "
+                            "zorpy-wall! * Error 5 opening ZORPY1.ASC: Permission denied\r\n"))
+      << log;
+  EXPECT_EQ(log.find("The Sysop Cleared"), std::string::npos);
 }
 
 TEST_F(WallCommandsTest, ShowDrawsTheReadersScreenInUtf8WithTheTextInItsColour) {
@@ -210,8 +227,8 @@ TEST_F(WallCommandsTest, ShowDrawsTheReadersScreenInUtf8WithTheTextInItsColour) 
                          for (int i = 0; i < 30; ++i) s += "\u2550";
                          for (int i = 0; i < 23; ++i) s += "\u2500";
                          return s;
-                       }() + "\u00b7\n\n" + std::string(26, ' ') +
-                       "Press [EnTEr] to Continue:\nAuthor: Jane Doe\n");
+                       }() + "\u00b7\nAuthor: Jane Doe\n")
+      << "the prompt of a reader that waits for a key is left out";
 
   ASSERT_EQ(Run(WallToolCommand::kShow, true), 0);
   // Bright red text on black after the centring blanks.
@@ -227,6 +244,14 @@ TEST_F(WallCommandsTest, ShowFallsBackToThePlainFileAsTheAnsiReaderDoes) {
   host.dir.Write("zorpy1.asc", "plain \xcd\r\nonly");
   ASSERT_EQ(Run(WallToolCommand::kShow, true), 0);
   EXPECT_EQ(out, "\x1b[0;37;40mplain \u2550\x1b[0m\n\x1b[0;37;40monly\x1b[0m\n");
+
+  // The plain file's prompt, and its byte 1, go as the ANSI file's do.
+  WallToolCommand set = SetCommand("Plain as day");
+  ASSERT_EQ(Run(set), 0);
+  std::filesystem::remove(host.dir.path() + "/ZORPY1.ANS");
+  ASSERT_EQ(Run(WallToolCommand::kShow), 0);
+  EXPECT_TRUE(out.ends_with("\u00b7\nAuthor: Sysop\n")) << out;
+  EXPECT_EQ(out.find("Continue"), std::string::npos) << out;
 }
 
 TEST_F(WallCommandsTest, LogPrintsTheLastLinesInUtf8) {

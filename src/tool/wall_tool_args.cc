@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstddef>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "io/run_config.h"
 #include "io/text.h"
@@ -46,18 +48,20 @@ class Parser {
       : args_(args), command_(*command), error_(*error) {}
 
   bool Parse() {
+    if (args_.size() == 1 && (args_[0] == "--help" || args_[0] == "--version")) {
+      command_.kind = args_[0] == "--help" ? WallToolCommand::kHelp : WallToolCommand::kVersion;
+      return true;
+    }
     if (!Next()) return Fail("no command given");
-    for (bool directory = false, user = false;;) {
-      if (word_ == "-d" && !directory) {
-        if (!Value()) return false;
+    for (;;) {
+      if (word_ == "-d") {
+        if (!Once() || !Value()) return false;
         if (value_.empty()) return Fail("-d needs a directory");
         command_.wall_dir = value_;
-        directory = true;
-      } else if (word_ == "--user" && !user) {
-        if (!Value()) return false;
+      } else if (word_ == "--user") {
+        if (!Once() || !Value()) return false;
         if (value_.empty()) return Fail("--user needs USER or USER:GROUP");
         command_.user = value_;
-        user = true;
       } else {
         break;
       }
@@ -86,6 +90,9 @@ class Parser {
     bool has_text = false, has_author = false;
     std::string address;
     while (Next()) {
+      if (word_ == "--color") option_ = "--colour";
+      if (word_ == "--center") option_ = "--centre";
+      if (word_.starts_with("-") && !Once()) return false;
       if (command_.kind == WallToolCommand::kShow && word_ == "--plain") {
         command_.plain = true;
       } else if (command_.kind == WallToolCommand::kLog && word_ == "-n") {
@@ -102,11 +109,11 @@ class Parser {
         has_author = true;
       } else if (command_.kind == WallToolCommand::kSet && word_ == "--anonymous") {
         command_.anonymous = true;
-      } else if (command_.kind == WallToolCommand::kSet && word_ == "--colour") {
+      } else if (command_.kind == WallToolCommand::kSet && option_ == "--colour") {
         if (!Value()) return false;
         if (!Number(value_, 1, 15, &command_.colour))
-          return Fail("--colour needs a number from 1 to 15");
-      } else if (command_.kind == WallToolCommand::kSet && word_ == "--centre") {
+          return Fail(word_ + " needs a number from 1 to 15");
+      } else if (command_.kind == WallToolCommand::kSet && option_ == "--centre") {
         command_.centred = true;
       } else if (command_.kind == WallToolCommand::kHistory && word_ == "--last") {
         if (!Value()) return false;
@@ -172,6 +179,17 @@ class Parser {
   bool Next() {
     if (at_ >= args_.size()) return false;
     word_ = args_[at_++];
+    option_ = word_;
+    return true;
+  }
+  // The option in `option_` is given for the first time; a second time is
+  // refused, since which of the two was meant is anybody's guess.
+  bool Once() {
+    for (const auto& [option, word] : given_) {
+      if (option != option_) continue;
+      return Fail(word == word_ ? word_ + " given twice" : word + " and " + word_ + " both given");
+    }
+    given_.emplace_back(option_, word_);
     return true;
   }
   bool Value() {
@@ -192,9 +210,24 @@ class Parser {
   std::string& error_;
   size_t at_ = 0;
   std::string word_, value_;
+  std::string option_;              // the word as the option it stands for
+  // The options given so far, each with the word it was given as.
+  std::vector<std::pair<std::string, std::string>> given_;
 };
 
 }  // namespace
+
+std::string WallToolHelp() {
+  return std::string(kWallToolUsage) +
+         "Shows, sets or clears the one-liner of the wall in WALL_DIR (the current\n"
+         "directory without -d) as the door zorpy does, prints the end of its\n"
+         "activity log, lists, deletes and restores the records of its history,\n"
+         "and shares it with other boards over an echomail area (ibol).\n"
+         "--color and --center are taken for --colour and --centre. See zorpy-wall(6).\n"
+         "\n"
+         "  --help     show this and exit\n"
+         "  --version  show the version and exit\n";
+}
 
 std::string Escaped(std::string_view text) {
   static const char kDigits[] = "0123456789abcdef";

@@ -1,7 +1,7 @@
 // The command line of zorpy-wall, the sysop's tool for the wall: one of the
 // commands show, set, clear, log, history, delete, restore and ibol with
-// its options, checked in full before anything is done, so that a bad
-// argument changes nothing.
+// its options, each option once, checked in full before anything is done,
+// so that a bad argument changes nothing; or --help or --version alone.
 #ifndef ZORPY_TOOL_WALL_TOOL_ARGS_H_
 #define ZORPY_TOOL_WALL_TOOL_ARGS_H_
 
@@ -25,11 +25,14 @@ inline constexpr char kWallToolUsage[] =
     "       zorpy-wall [-d WALL_DIR] [--user USER[:GROUP]] ibol --area DIR"
     " --address ZONE:NET/NODE[.POINT] --origin TEXT --board NAME\n";
 
+// What --help prints: the usage, what the tool does and its two options.
+std::string WallToolHelp();
+
 // The author of a set one-liner when neither --author nor --anonymous is given.
 inline constexpr char kSysopAuthor[] = "Sysop";
 
 struct WallToolCommand {
-  enum Kind { kShow, kSet, kClear, kLog, kHistory, kDelete, kRestore, kIbol };
+  enum Kind { kShow, kSet, kClear, kLog, kHistory, kDelete, kRestore, kIbol, kHelp, kVersion };
   Kind kind = kShow;
   std::string wall_dir = ".";
   // The user (and group) to act as, switched to before anything is done;
@@ -60,7 +63,8 @@ struct WallToolCommand {
 std::string Escaped(std::string_view text);
 
 // Fills `command` from the arguments after the program's name; false with a
-// one-line `error` when they are not a valid command.
+// one-line `error` when they are not a valid command. --color and --center
+// are --colour and --centre.
 bool ParseWallToolArgs(const std::vector<std::string>& args, WallToolCommand* command,
                        std::string* error);
 

@@ -34,6 +34,20 @@ TEST(WallToolArgsTest, ACommandsOptionsAreTakenInAnyOrder) {
   EXPECT_EQ(defaults.colour, 0);
   EXPECT_EQ(defaults.user, "");
 
+  // As the other spelling has them.
+  WallToolCommand spelt;
+  ASSERT_TRUE(ParseWallToolArgs({"set", "--text", "x", "--color", "12", "--center"}, &spelt, &error))
+      << error;
+  EXPECT_EQ(spelt.colour, 12);
+  EXPECT_TRUE(spelt.centred);
+
+  // Alone, as a sysop asks a program at a shell.
+  WallToolCommand help, version;
+  ASSERT_TRUE(ParseWallToolArgs({"--help"}, &help, &error));
+  EXPECT_EQ(help.kind, WallToolCommand::kHelp);
+  ASSERT_TRUE(ParseWallToolArgs({"--version"}, &version, &error));
+  EXPECT_EQ(version.kind, WallToolCommand::kVersion);
+
   WallToolCommand log;
   ASSERT_TRUE(ParseWallToolArgs({"log", "-n", "5"}, &log, &error));
   EXPECT_EQ(log.kind, WallToolCommand::kLog);
@@ -65,8 +79,19 @@ TEST(WallToolArgsTest, EachBadArgumentGetsItsOwnMessage) {
       {{"-d", ""}, "-d needs a directory"},
       {{"--user"}, "--user needs a value"},
       {{"--user", "", "show"}, "--user needs USER or USER:GROUP"},
-      {{"--user", "a", "--user", "b", "show"}, "unknown command \"--user\""},
-      {{"-d", "a", "-d", "b", "show"}, "unknown command \"-d\""},
+      {{"--user", "a", "--user", "b", "show"}, "--user given twice"},
+      {{"-d", "a", "-d", "b", "show"}, "-d given twice"},
+      {{"set", "--text", "a", "--text", "b"}, "--text given twice"},
+      {{"set", "--text", "a", "--anonymous", "--anonymous"}, "--anonymous given twice"},
+      {{"set", "--text", "a", "--colour", "3", "--color", "4"}, "--colour and --color both given"},
+      {{"set", "--text", "a", "--center", "--center"}, "--center given twice"},
+      {{"set", "--text", "a", "--color", "16"}, "--color needs a number from 1 to 15"},
+      {{"log", "-n", "3", "-n", "4"}, "-n given twice"},
+      {{"history", "--json", "--json"}, "--json given twice"},
+      {{"show", "--plain", "--plain"}, "--plain given twice"},
+      {{"ibol", "--area", "a", "--area", "b"}, "--area given twice"},
+      {{"--help", "show"}, "unknown command \"--help\""},
+      {{"show", "--version"}, "unknown option \"--version\" for show"},
       {{"show", "--user", "bbs"}, "unknown option \"--user\" for show"},
       {{"sets"}, "unknown command \"sets\""},
       {{"set"}, "set needs --text"},

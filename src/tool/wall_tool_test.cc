@@ -86,6 +86,9 @@ TEST(WallToolTest, BadArgumentsExitTwoWithOneLineAndNothingChanged) {
       {"restore", "xyz"},
       {"delete", "abcd"},  // no such record
       {"restore", "0123456789abcdef"},
+      {"set", "--text", "a", "--text", "b"},
+      {"set", "--text", "a", "--colour", "3", "--color", "4"},
+      {"--help", "show"},
   };
   for (const auto& args : cases) {
     std::string said;
@@ -94,6 +97,7 @@ TEST(WallToolTest, BadArgumentsExitTwoWithOneLineAndNothingChanged) {
     SCOPED_TRACE(shown);
     EXPECT_EQ(RunTool(dir.path(), args, &said), 2);
     EXPECT_EQ(said.rfind("zorpy-wall: ", 0), 0u) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
     EXPECT_EQ(Wall(dir), before);
   }
 }

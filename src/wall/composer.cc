@@ -5,10 +5,13 @@
 
 #include "io/char_codes.h"
 #include "io/console_output.h"
+#include "io/guards.h"
 #include "io/key_input.h"
 #include "io/line_input.h"
 #include "io/product.h"
+#include "io/program_end.h"
 #include "io/text.h"
+#include "io/wait.h"
 #include "wall/colour_picker.h"
 #include "wall/credit_banner.h"
 #include "wall/one_liner_files.h"
@@ -86,6 +89,14 @@ void Aborted(WallVisit& visit) {
   SayLine(io, CenterText("Done!", 80));
   OutLine(io, "", 1);
   PressAnyKey(visit);
+}
+
+// Tells a caller who was told "Saving..." that the save failed, before the
+// failure ends the visit.
+void NotSaved(Layer& io) {
+  SetColor(io, 12);
+  OutLine(io, "\r\n" + CenterText("ZoRpY /*/ oNEliNEr NOT Saved!", 80), 1);
+  DrainOutput(io);
 }
 
 void Preview(Layer& io, const OneLinerEntry& entry) {
@@ -218,10 +229,21 @@ void ComposeOneLiner(WallVisit visit) {
   SetColor(io, 140);
   SayLine(io, CenterText("Saving...", 80));
   OutLine(io, "", 1);
-  PressAnyKey(visit);
+  // The caller has been told the line is being saved: a hang-up, the time
+  // limit or the idle limit at this key ends the visit only once it is.
+  SetColor(io, 15);
+  Say(io, CenterText("[Press Any Key]: ", 80));
+  KeyOrEnding last = GetKeyOrEnding(io);
+  visit.LastKey = last.key;
 
   entry.Author = visit.AuthorName;
-  SaveOneLiner(io, visit.log, entry, visit.HistoryShown > 0);
+  try {
+    SaveOneLiner(io, visit.log, entry, visit.HistoryShown > 0);
+  } catch (const ProgramEnd& end) {
+    if (end.how == VisitEnd::kFileFailure) NotSaved(io);
+    throw;
+  }
+  if (last.ending) EndVisit(io, *last.ending);
 }
 
 }  // namespace zorpy

@@ -1,8 +1,17 @@
 #include "wall/composer.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "io/product.h"
+#include "io/program_end.h"
 #include "io/text.h"
 #include "testing/test_run.h"
 #include "testing/fake_wall_log.h"
@@ -246,6 +255,133 @@ TEST_F(ComposerTest, TheFilesAreWrittenOnlyAfterTheLastKey) {
   EXPECT_FALSE(saved_at_key.back());
   EXPECT_TRUE(host.dir.Exists("ZORPY1.DAT"));
   EXPECT_EQ(last_key, 'x');
+}
+
+// The caller was told "Saving...": a hang-up, the time limit or the idle
+// limit at the key after it saves the one-liner all the same, and then
+// ends the visit as that ending does, its words after the save.
+TEST(ComposerEndingTest, AnEndingAtTheKeyAfterSavingSavesTheOneLinerFirst) {
+  const struct {
+    const char* what;
+    VisitEnd how;
+    int32_t time_left;
+    uint16_t idle_limit;
+    std::string last_words;  // what the caller gets after the last prompt
+  } cases[] = {
+      {"a hang-up", VisitEnd::kCarrierLost, 3600, 180, ""},
+      {"the time limit", VisitEnd::kTimeLimit, 90, 0,
+       "\a\a\x1b[1;31;40m\r\n* You have less then 1 minute left online!\r\n\x1b[1;37;40m"
+       "\x1b[1;31;40m00:00:00\r\n\r\n* Daily time limit has been exceeded!\r\n\x1b[0m"},
+      {"the idle limit", VisitEnd::kIdleLimit, 3600, 30,
+       "\x1b[1;31;40m\r\n* Keyboard inactivity timeout!\r\n\x1b[0m"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TestRun run;
+    FakeWallLog log(run.io);
+    run.config.info.CallerName = "Jane Doe";
+    run.config.settings.IdleLimit = c.idle_limit;
+    run.Open({.emulation = kAnsi, .time_left = c.time_left});
+    run.host.line.Send("7\rHello, wall!\rynn");  // and no key after "Saving..."
+    if (c.how == VisitEnd::kCarrierLost) run.host.line.DropCarrierAt(40000);
+    std::optional<ProgramEnd> ended;
+    std::string author = "Jane Doe";
+    uint8_t key = 0;
+    try {
+      ComposeOneLiner(WallVisit{run.io, log, author, key});
+    } catch (const ProgramEnd& end) {
+      ended = end;
+    }
+    ASSERT_TRUE(ended.has_value()) << "the visit went on";
+    EXPECT_EQ(ended->how, c.how);
+    EXPECT_EQ(ended->exit_code, 0);
+    const OneLinerEntry entry{"Jane Doe", "Hello, wall!", 7, "\x1b[0m", false};
+    EXPECT_EQ(run.host.dir.Read("ZORPY1.DAT"), DatFileBytes(entry));
+    EXPECT_EQ(run.host.dir.Read("ZORPY1.ANS"), AnsFileBytes(entry));
+    EXPECT_EQ(run.host.dir.Read("ZORPY1.ASC"), AscFileBytes(entry));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_TRUE(log.lines[0].ends_with(kWritten + "\r\nHello, wall!")) << log.lines[0];
+    const std::string& sent = run.host.line.sent;
+    std::string prompt = CenterText("[Press Any Key]: ", 80);
+    ASSERT_NE(sent.rfind(prompt), std::string::npos);
+    EXPECT_EQ(sent.substr(sent.rfind(prompt) + prompt.size()), c.last_words);
+    if (c.how == VisitEnd::kCarrierLost) {
+      EXPECT_EQ(run.host.clock.now_ms(), 40000) << "ended at once once saved";
+      EXPECT_NE(run.io.screen.RowText(run.io.screen.CursorRow() - 1).find("* Lost Carrier!"),
+                std::string::npos);
+    }
+  }
+}
+
+// While another door holds the wall's lock, the save waits for it; a
+// caller who has hung up holds the door for two seconds of that at most,
+// and the log says the line was not saved.
+TEST(ComposerEndingTest, AHeldEndingWaitsForALockHeldElsewhereTwoSecondsAtMost) {
+  TestRun run;
+  FakeWallLog log(run.io);
+  run.config.info.CallerName = "Jane Doe";
+  run.Open({.emulation = kAnsi});
+  run.host.dir.Write("ZORPY1.LCK", "");
+  int holder = open((run.host.dir.path() + "/ZORPY1.LCK").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(flock(holder, LOCK_EX), 0);
+  run.host.line.Send("7\rHello, wall!\rynn");
+  run.host.line.DropCarrierAt(40000);
+  std::string author = "Jane Doe";
+  uint8_t key = 0;
+  std::optional<ProgramEnd> ended;
+  try {
+    ComposeOneLiner(WallVisit{run.io, log, author, key});
+  } catch (const ProgramEnd& end) {
+    ended = end;
+  }
+  close(holder);
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->how, VisitEnd::kCarrierLost);
+  EXPECT_GE(run.host.clock.now_ms(), 42000);
+  EXPECT_LE(run.host.clock.now_ms(), 42100);
+  EXPECT_FALSE(run.host.dir.Exists("ZORPY1.DAT"));
+  ASSERT_EQ(log.lines.size(), 1u) << "the lines after the end, in one write";
+  EXPECT_TRUE(log.lines[0].ends_with(kWritten +
+                                     "\r\nHello, wall!\r\n21:15 - The New ZoRpY/*/oNE "
+                                     "\bliNEr was NOT Saved!"))
+      << log.lines[0];
+}
+
+// A save that fails after "Saving..." tells the caller so in one line, and
+// the log and the system log why.
+TEST_F(ComposerTest, AFailedSaveTellsTheCallerAndTheLogsWhy) {
+  OpenForCaller(kAnsi);
+  WritePrevious();
+  ASSERT_EQ(chmod((host.dir.path() + "/ZORPY1.DAT").c_str(), 0444), 0);
+  host.line.Send("7\rHello, wall!\rynnk");
+  std::optional<ProgramEnd> ended;
+  try {
+    Compose();
+  } catch (const ProgramEnd& end) {
+    ended = end;
+  }
+  ASSERT_TRUE(ended.has_value());
+  EXPECT_EQ(ended->exit_code, 5);
+  EXPECT_EQ(ended->how, VisitEnd::kFileFailure);
+  EXPECT_EQ(ended->failure, "Error 5 opening ZORPY1.DAT: read-only");
+  EXPECT_EQ(Files(), Previous());
+  std::string prompt = CenterText("[Press Any Key]: ", 80);
+  const std::string& sent = host.line.sent;
+  EXPECT_EQ(sent.substr(sent.rfind(prompt) + prompt.size()),
+            "\x1b[1;31;40m\r\n" + CenterText("ZoRpY /*/ oNEliNEr NOT Saved!", 80) + "\r\n");
+  EXPECT_EQ(Log(), "21:15 - Jane Doe" + kWritten +
+                       "\r\nHello, wall!\r\n"
+                       "21:15 - The New ZoRpY/*/oNE \bliNEr was NOT Saved! * Error 5 opening "
+                       "ZORPY1.DAT: read-only\r\n");
+  const std::string report = "* Error 5 opening ZORPY1.DAT: read-only - Program Aborted!";
+  EXPECT_EQ(host.system_log.failures, std::vector<std::string>{report});
+  EXPECT_EQ(host.console.reports, std::vector<std::string>{report});
+  bool shown = false;  // the sysop's screen keeps its report within 80 columns
+  for (int row = 1; row <= 25; ++row)
+    shown |= io.screen.RowText(row).starts_with(
+        "* Error 5 opening ZORPY1.DAT - Program Aborted! ");
+  EXPECT_TRUE(shown);
 }
 
 }  // namespace

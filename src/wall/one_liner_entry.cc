@@ -98,7 +98,7 @@ std::string AnsFileBytes(const OneLinerEntry& entry) {
                 CentringPad(entry) + entry.AnsiColour + entry.Text,
                 AnsBottomFrame(), ""}) +
          Esc("[0;1m") + std::string(26, ' ') +
-         "Press [EnTEr] to Continue: " + Esc("[0;30m") + "\x01" +
+         std::string(kFilePrompt) + " " + Esc("[0;30m") + "\x01" +
          Esc("[0;37;1m");
 }
 
@@ -111,7 +111,7 @@ std::string AscFileBytes(const OneLinerEntry& entry) {
                 kDot + Chars(kSingleRule, 22) + Chars(kDoubleRule, 30) +
                     Chars(kSingleRule, 23) + kDot,
                 "", ""}) +
-         std::string(25, ' ') + "Press [EnTEr] to Continue:" + "\x01";
+         std::string(25, ' ') + std::string(kFilePrompt) + "\x01";
 }
 
 }  // namespace zorpy

@@ -14,6 +14,9 @@ namespace zorpy {
 inline constexpr std::string_view kAnonymousAuthor =
     "An \"Anonymous\" ZoRpY Person";
 
+// The display files' last line, the prompt of a reader that waits for a key.
+inline constexpr std::string_view kFilePrompt = "Press [EnTEr] to Continue:";
+
 // What follows the author on the first line of ZORPY1.DAT.
 inline constexpr std::string_view kDatAuthorEnd = " Wrote This ZoRpY/*/oNE \bliNEr..";
 

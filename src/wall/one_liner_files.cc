@@ -22,6 +22,25 @@ namespace {
 constexpr int kLockWaitMs = 10000;
 constexpr int kLockRetryMs = 50;
 
+// What a Directory's refusal of an entry means, where its errno says it
+// poorly; empty for the errno's own words.
+std::string RefusedEntry(int error) {
+  if (error == ELOOP) return "a symbolic link, which is never followed there";
+  if (error == EINVAL) return "not a regular file";
+  return "";
+}
+
+// Why a file could not be replaced (CreateTemp refused it), as its entry
+// shows: refused as access denied, it is read-only, a link, or not this
+// process's to write.
+std::string WhyNotReplaced(Directory& directory, std::string_view entry, int error) {
+  FileInfo info;
+  if (error != EACCES || directory.Info(entry, &info) != 0) return RefusedEntry(error);
+  if (info.kind == FileInfo::Kind::kLink) return "a symbolic link, which is never followed there";
+  if ((info.mode & 0222) == 0) return "read-only";
+  return "";
+}
+
 // Replaces what the lock file holds, through to the disk.
 int WriteLockFile(Directory& wall, std::string_view bytes) {
   std::unique_ptr<File> file;
@@ -73,7 +92,7 @@ SaveLock::SaveLock(Layer& io, std::string_view dat_path)
   int64_t until = io.env.clock->MonotonicMs() + kLockWaitMs;
   for (;;) {
     if (int error = directory_->Open(kLockName, OpenMode::kCreateAppend, &file_))
-      FailFileOperation(io, kLockName, FileOp::kOpen, error);
+      FailFileOperation(io, kLockName, FileOp::kOpen, error, RefusedEntry(error));
     int error = file_->TryLock();
     if (error == 0) {
       FileInfo held, named;
@@ -85,7 +104,9 @@ SaveLock::SaveLock(Layer& io, std::string_view dat_path)
     if (error != 0 && error != EWOULDBLOCK && error != EAGAIN)
       FailFileOperation(io, kLockName, FileOp::kOpen, error);
     if (io.env.clock->MonotonicMs() >= until)
-      FailFileOperation(io, kLockName, FileOp::kOpen, EWOULDBLOCK);
+      FailFileOperation(io, kLockName, FileOp::kOpen, EWOULDBLOCK,
+                        "lock on " + std::string(kLockName) + " held for " +
+                            DecimalText(kLockWaitMs / 1000) + " s by another door");
     Pause(io, kLockRetryMs);
     RunGuards(io);
   }
@@ -168,7 +189,8 @@ class PendingChange {
     for (Target& target : targets_) {
       if (target.op != kReplaceTarget) continue;
       if (int error = target.directory->CreateTemp(target.entry, &target.temp, &target.file))
-        FailFileOperation(io_, target.name, FileOp::kOpen, error);
+        FailFileOperation(io_, target.name, FileOp::kOpen, error,
+                          WhyNotReplaced(*target.directory, target.entry, error));
     }
   }
 

@@ -528,7 +528,10 @@ TEST_F(SaveTest, ALockFileThatIsALinkIsRefusedWith5AndTruncatesNothing) {
     EXPECT_EQ(outside.Read("SECRET"), "root only");
     EXPECT_EQ(outside.List(), Names{"SECRET"});
     ASSERT_EQ(host.system_log.failures.size(), 1u);
-    EXPECT_EQ(host.system_log.failures[0], "* Error 5 opening ZORPY1.LCK - Program Aborted!");
+    EXPECT_EQ(host.system_log.failures[0],
+              "* Error 5 opening ZORPY1.LCK: a symbolic link, which is never followed there - "
+              "Program Aborted!");
+    EXPECT_EQ(host.console.reports[0], host.system_log.failures[0]);
   }
 }
 

@@ -18,8 +18,11 @@ namespace zorpy {
 // file and two nodes' saves never mix. The lock is waited for 10 seconds at
 // most (the guards running meanwhile), then counts as a failed open of
 // ZORPY1.LCK. A failure leaves the previous three files as they were and
-// ends the run through FailFileOperation; a kill between the renames leaves
-// the save for the next door to finish (FinishCutShortSaves, or its save).
+// ends the run through FailFileOperation, and then (as whatever else ends the
+// run in the middle of the save) the log gets, after the save's two lines, a
+// line saying it was not saved and, for a failed file, why; a kill between
+// the renames leaves the save for the next door to finish
+// (FinishCutShortSaves, or its save).
 // Only a file in the wall's directory under its own name is written down in
 // the pending list: one that a link keeps elsewhere is replaced all the
 // same, but not finished after a kill.

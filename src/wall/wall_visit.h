@@ -14,11 +14,16 @@ namespace zorpy {
 
 // The activity log as the wall sees it. Append writes one whole line (the
 // line end is added) or ends the run as a failed file operation.
+// AppendAfterEnd is for the lines that tell how something the run's end cut
+// short went: written as Append writes them where the log can still take
+// them, and a failure is not told (the run is already ending, for a reason
+// told already), nor tried where the log itself failed.
 class WallLog {
  public:
   virtual ~WallLog() = default;
   virtual std::string TimeText() = 0;  // the log's time stamp, HH:MM
   virtual void Append(std::string_view line) = 0;
+  virtual void AppendAfterEnd(std::string_view line) = 0;
 };
 
 struct WallVisit {

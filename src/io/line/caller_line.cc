@@ -41,7 +41,9 @@ void CallerLine::Purge() {
 }
 
 void CallerLine::SetDtr(bool raise) {
-  if (Live()) line_->SetDtr(raise);
+  if (!Live()) return;
+  line_->SetDtr(raise);
+  dtr_lowered_ = !raise;
 }
 
 void CallerLine::Drain() {

@@ -68,6 +68,8 @@ class CallerLine {
   // Throws away what the caller has typed ahead.
   void Purge();
   void SetDtr(bool raise);
+  // DTR was lowered (the line hung up, where it has a DTR to drop).
+  bool DtrLowered() const { return dtr_lowered_; }
   // Writes out the queue and waits until it has left.
   void Drain();
   // Writes out the queue and gives the line back as it was found.
@@ -79,6 +81,7 @@ class CallerLine {
   const DoorSettings& settings_;
   const DoorState& state_;
   std::string utf8_;  // room for the caller's bytes turned into UTF-8
+  bool dtr_lowered_ = false;
 };
 
 }  // namespace zorpy
