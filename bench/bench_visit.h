@@ -34,6 +34,33 @@ inline bool ReachMenuPrompt(DoorProcess& door) {
   return true;
 }
 
+// The composer's screens from the menu to the key after "Saving...": the
+// keys sent once the previous step's text has arrived, and what the door
+// shows when it waits again. The save is made on the key after the last.
+struct ComposeStep {
+  std::string_view keys;
+  std::string_view text;
+};
+inline constexpr ComposeStep kCompose[] = {
+    {"w", "Choose a Color, "},
+    {"12\r", "Up to 78 Characters in Length"},
+    {"A one-liner for the bench, saved with care.\r", "Save This ZoRpY/*/oNE "},
+    {"y", "Save as \"Anonymous\"? ("},
+    {"n", "Wish to Center Your ZoRpY/*/oNE "},
+    {"n", "[Press Any Key]: "},
+};
+
+// From the menu prompt to the key that saves; false when a screen never came.
+inline bool ComposeToSave(DoorProcess& door) {
+  for (const ComposeStep& step : kCompose) {
+    door.Forget();
+    door.Send(step.keys);
+    if (!door.ReadUntil(step.text, kBenchTimeoutMs)) return false;
+  }
+  door.Forget();
+  return true;
+}
+
 inline double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   size_t n = values.size();

@@ -22,19 +22,6 @@ namespace {
 constexpr int kRounds = 21;
 constexpr double kTargetRatio = 1.2;
 
-struct Step {
-  std::string_view keys;  // sent once the previous step's text has arrived
-  std::string_view text;  // what the door shows when it waits again
-};
-constexpr Step kCompose[] = {
-    {"w", "Choose a Color, "},
-    {"12\r", "Up to 78 Characters in Length"},
-    {"A one-liner for the bench, saved with care.\r", "Save This ZoRpY/*/oNE "},
-    {"y", "Save as \"Anonymous\"? ("},
-    {"n", "Wish to Center Your ZoRpY/*/oNE "},
-    {"n", "[Press Any Key]: "},
-};
-
 struct Side {
   const char* name;
   bool history;
@@ -46,12 +33,7 @@ struct Side {
 // Up to the key after "Saving...", then that key and the time to the menu.
 double TimedSave(zorpy::DoorProcess& door) {
   using namespace zorpy;
-  for (const Step& step : kCompose) {
-    door.Forget();
-    door.Send(step.keys);
-    if (!door.ReadUntil(step.text, kBenchTimeoutMs)) return -1;
-  }
-  door.Forget();
+  if (!ComposeToSave(door)) return -1;
   auto start = std::chrono::steady_clock::now();
   door.Send(" ");
   if (!door.ReadUntil(kMenuPrompt, kBenchTimeoutMs)) return -1;

@@ -17,6 +17,7 @@
 #include "host/posix_system_log.h"
 #include "host/signals.h"
 #include "io/line/caller_charset.h"
+#include "io/wait.h"
 #include "wall/history_page.h"
 
 namespace {
@@ -62,9 +63,13 @@ int main(int argc, char** argv) {
   // none, the reader without its page.
   const char* history_count = std::getenv("ZORPY_HISTORY");
   int history = ParseHistoryCount(history_count ? history_count : "");
+  // Each fixed pause cut to a quarter of a second with "short"; unset or
+  // anything else keeps them.
+  const char* pauses = std::getenv("ZORPY_PAUSES");
+  bool short_pauses = ParseShortPauses(pauses ? pauses : "");
   int code = 1;
   try {
-    code = RunDoor(env, charset, history);
+    code = RunDoor(env, charset, history, short_pauses);
   } catch (...) {
     line.Release();
     console.Restore();

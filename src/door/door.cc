@@ -114,6 +114,7 @@ void StartDoor(Door& door, RunConfig& config) {
   Layer& io = door.io;
   DoorInit(io, config);
   config.settings.Charset = door.Charset;
+  config.settings.ShortPauses = door.ShortPauses;
   FinishCutShortSaves(*io.env.files, io.env.system_log);
   door.log.Open();
   ReadDropFile(io, &config.info, "");
@@ -124,12 +125,13 @@ void StartDoor(Door& door, RunConfig& config) {
   ModeBanner(door, config);
 }
 
-int RunDoor(const Env& env, CallerCharset charset, int history) {
+int RunDoor(const Env& env, CallerCharset charset, int history, bool short_pauses) {
   RunConfig config;
   Layer io(env, config);
   Door door(io);
   door.Charset = charset;
   door.HistoryShown = history;
+  door.ShortPauses = short_pauses;
   try {
     StartDoor(door, config);
     TitleScreen(door);

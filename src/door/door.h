@@ -10,8 +10,10 @@
 namespace zorpy {
 
 // `history` is ZORPY_HISTORY's count (ParseHistoryCount): 0 is the reader
-// without its page of earlier one-liners.
-int RunDoor(const Env& env, CallerCharset charset = CallerCharset::kCp437, int history = 0);
+// without its page of earlier one-liners; `short_pauses` is ZORPY_PAUSES
+// (ParseShortPauses).
+int RunDoor(const Env& env, CallerCharset charset = CallerCharset::kCp437, int history = 0,
+            bool short_pauses = false);
 
 // The first steps of a run, up to the title screen; exposed for tests. They
 // settle the run's configuration in `config`, whose const view the door's

@@ -24,6 +24,7 @@ struct Door {
   uint8_t LastKey = 0;     // the last key any prompt read
   CallerCharset Charset = CallerCharset::kCp437;  // as the sysop set it
   int HistoryShown = 0;  // earlier one-liners the reader shows, as the sysop set it
+  bool ShortPauses = false;  // the fixed pauses cut short, as the sysop set it
 };
 
 }  // namespace zorpy

@@ -1,12 +1,14 @@
 // A whole visit of a caller on the line, in-process on virtual time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "door/door.h"
+#include "io/wait.h"
 #include "testing/fake_host.h"
 #include "testing/test_caller.h"
 #include "wall/one_liner_entry.h"
@@ -180,6 +182,42 @@ TEST_F(RemoteVisitTest, TheLogSaysHowAVisitEndedWhenNeitherQNorLEndedIt) {
     EXPECT_TRUE(visit.line.sent.ends_with(c.hang_up ? "ZoRpYbOy : " : "\x1b[0m"))
         << "the colours reset, where the line is still the caller's";
   }
+}
+
+TEST_F(RemoteVisitTest, ShortPausesCutEachFixedPauseToAQuarterOfASecond) {
+  // The keys after the title's: a wrong key ("Huh?"), then quit or log off.
+  const struct {
+    const char* what;
+    std::vector<std::string_view> keys;
+    std::vector<int> pauses;  // as the door makes them by default
+  } visits[] = {
+      // The driver's wake, the verdict, "Huh?", "Now Returning to", the exit.
+      {"quit", {" ", "x", "q", " "}, {1000, 1000, 1000, 1200, 500}},
+      // The same up to "Bye.. [Click!]", the log-off's farewell, the exit.
+      {"log-off", {" ", "x", "l", "y", " "}, {1000, 1000, 1000, 1000, 2500, 500}},
+  };
+  for (const auto& visit : visits) {
+    for (bool short_pauses : {false, true}) {
+      SCOPED_TRACE(std::string(visit.what) + (short_pauses ? ", short pauses" : ""));
+      FakeHost other;
+      other.dir.Write("DORINFO1.DEF", host.dir.Read("DORINFO1.DEF"));
+      other.line.SendAt(1010, "\x1b[12;40R");
+      for (size_t i = 0; i < visit.keys.size(); ++i)
+        other.line.SendAt(5000 + static_cast<int64_t>(i) * 3000, visit.keys[i]);
+      EXPECT_EQ(RunDoor(other.env(), CallerCharset::kCp437, 0, short_pauses), 0);
+      std::vector<int> expected = visit.pauses;
+      if (short_pauses)
+        for (int& ms : expected) ms = std::min(ms, 250);
+      EXPECT_EQ(other.clock.sleeps(), expected);
+      EXPECT_NE(other.line.sent.find("Huh?"), std::string::npos);
+    }
+  }
+}
+
+TEST(ShortPausesTest, OnlyShortAsksForThem) {
+  EXPECT_TRUE(ParseShortPauses("short"));
+  for (std::string_view other : {"", "SHORT", "short ", "long", "0", "1"})
+    EXPECT_FALSE(ParseShortPauses(other)) << other;
 }
 
 }  // namespace

@@ -88,6 +88,11 @@ class File {
   // As Lock without waiting: EWOULDBLOCK while another holds the lock, and
   // then nothing is held.
   virtual int TryLock() = 0;
+  // As Lock, waiting `timeout_ms` at most (0 or less: as TryLock), blocked
+  // in the kernel's queue for the lock rather than trying again: 0 once it
+  // is held; EWOULDBLOCK when the time ran out first, EINTR when a signal
+  // (a hang-up) came first, and then nothing is held.
+  virtual int LockWithin(int timeout_ms) = 0;
   // What the open file is (never kMissing nor kLink). On failure *info is
   // left as it was.
   virtual int Info(FileInfo* info) = 0;
@@ -207,6 +212,7 @@ class FileWrapper : public File {
   int Seek(int64_t offset) override { return target_->Seek(offset); }
   int Lock() override { return target_->Lock(); }
   int TryLock() override { return target_->TryLock(); }
+  int LockWithin(int timeout_ms) override { return target_->LockWithin(timeout_ms); }
   int Info(FileInfo* info) override { return target_->Info(info); }
   int Sync() override { return target_->Sync(); }
   int Close() override { return target_->Close(); }

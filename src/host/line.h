@@ -50,6 +50,10 @@ class Line {
   // False once the caller has gone (end of input, a hang-up, a failed write,
   // DCD down on a modem line); it never comes back. Never blocks.
   virtual bool CarrierPresent() = 0;
+  // What is known of the carrier without looking at the line again: false
+  // once CarrierPresent has found it lost, a write has failed or a hang-up
+  // has been signalled. Makes no system call.
+  virtual bool CarrierSeen() = 0;
   // One byte from the caller (it may be 0), or 0 when none is waiting.
   // Never blocks.
   virtual uint8_t Receive() = 0;

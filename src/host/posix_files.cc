@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -16,6 +18,35 @@
 namespace zorpy {
 
 namespace {
+
+// A blocking flock bounded by a timer: SIGALRM, caught only for the wait and
+// without SA_RESTART, ends the wait with EINTR once the time is up. The
+// timer fires again every little while, so that one that fired just before
+// flock was entered still ends it. Other signals end it too (a hang-up's
+// handler does not restart calls), which the caller answers at once.
+volatile sig_atomic_t lock_time_up = 0;
+
+void OnLockTimer(int) { lock_time_up = 1; }
+
+int LockBlocked(int fd, int timeout_ms) {
+  constexpr int kRefireMs = 20;
+  struct sigaction timer = {}, kept = {};
+  timer.sa_handler = OnLockTimer;
+  sigemptyset(&timer.sa_mask);
+  if (sigaction(SIGALRM, &timer, &kept) != 0) return errno;
+  lock_time_up = 0;
+  struct itimerval wait = {};
+  wait.it_value.tv_sec = timeout_ms / 1000;
+  wait.it_value.tv_usec = (timeout_ms % 1000) * 1000;
+  wait.it_interval.tv_usec = kRefireMs * 1000;
+  int result = setitimer(ITIMER_REAL, &wait, nullptr) == 0 ? 0 : errno;
+  if (result == 0) result = flock(fd, LOCK_EX) == 0 ? 0 : errno;
+  struct itimerval off = {};
+  setitimer(ITIMER_REAL, &off, nullptr);
+  sigaction(SIGALRM, &kept, nullptr);
+  if (result == EINTR && lock_time_up) result = EWOULDBLOCK;
+  return result;
+}
 
 constexpr int kMaxLinks = 40;  // as the kernel allows, then ELOOP
 
@@ -131,6 +162,14 @@ class PosixFile : public File {
   int TryLock() override {
     if (fd_ < 0) return EBADF;
     return Retry([&] { return flock(fd_, LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
+  }
+
+  int LockWithin(int timeout_ms) override {
+    if (fd_ < 0) return EBADF;
+    if (flock(fd_, LOCK_EX | LOCK_NB) == 0) return 0;
+    if (errno != EWOULDBLOCK && errno != EINTR) return errno;
+    if (timeout_ms <= 0) return EWOULDBLOCK;
+    return LockBlocked(fd_, timeout_ms);
   }
 
   int Info(FileInfo* info) override {

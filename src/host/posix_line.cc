@@ -147,15 +147,27 @@ void PosixLine::RestoreTerminals() {
 
 void PosixLine::Transmit(std::string_view bytes) {
   if (!InUse() || !carrier_ || output_closed_) return;
+  // A block as big as the buffer goes out from where it lies, after what
+  // is queued, rather than being copied into the queue first.
+  if (bytes.size() >= kOutputBuffer) {
+    WriteOut();
+    Write(bytes);
+    return;
+  }
   out_.append(bytes);
   if (out_.size() >= kOutputBuffer) WriteOut();
 }
 
 void PosixLine::WriteOut() {
+  Write(out_);
+  out_.clear();
+}
+
+void PosixLine::Write(std::string_view bytes) {
   size_t done = 0;
-  while (done < out_.size() && InUse() && carrier_ && !output_closed_) {
-    const char* from = out_.data() + done;
-    size_t size = out_.size() - done;
+  while (done < bytes.size() && InUse() && carrier_ && !output_closed_) {
+    const char* from = bytes.data() + done;
+    size_t size = bytes.size() - done;
     // Never blocks (a socket by its flag, anything else by O_NONBLOCK), so a
     // signal always gets a look in while the caller is slow to take the bytes.
     ssize_t n = out_socket_ ? send(out_fd_, from, size, MSG_NOSIGNAL | MSG_DONTWAIT)
@@ -171,7 +183,6 @@ void PosixLine::WriteOut() {
       LoseCarrier();
     }
   }
-  out_.clear();
 }
 
 bool PosixLine::NoHangup() {
@@ -233,6 +244,8 @@ bool PosixLine::CarrierPresent() {
   }
   return carrier_;
 }
+
+bool PosixLine::CarrierSeen() { return InUse() && carrier_ && !HangupSignalled(); }
 
 uint8_t PosixLine::Receive() {
   if (!DataWaiting()) return 0;

@@ -38,6 +38,7 @@ class PosixLine : public Line {
   void WriteOut() override;
   bool DataWaiting() override;
   bool CarrierPresent() override;
+  bool CarrierSeen() override;
   uint8_t Receive() override;
   // A tty's DTR line; lowering shuts a socket down and closes a pipe.
   void SetDtr(bool raise) override;
@@ -63,6 +64,9 @@ class PosixLine : public Line {
   bool InUse() const { return initialised_ && !released_; }
   void MakeRaw(int fd);
   void RestoreTerminals();
+  // Writes all of `bytes` as WriteOut writes the queue, waiting for room
+  // while the caller takes no more.
+  void Write(std::string_view bytes);
   // Reads what the caller has sent so far into the input buffer, without
   // waiting; an end of file, a hang-up or a read error loses the carrier.
   void Fill();

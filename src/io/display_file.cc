@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -21,6 +22,9 @@ namespace zorpy {
 namespace {
 
 constexpr size_t kReadBlock = 64 * 1024;
+// The caller's copy goes in blocks this large: few reads and writes, each
+// block still in the processor's cache while it is looked through and sent.
+constexpr size_t kCopyBlock = 256 * 1024;
 
 void WriteLine(Layer& io, std::string_view line, uint8_t mode, int ends, To to) {
   switch (mode) {
@@ -71,9 +75,10 @@ void ShowLines(Layer& io, std::string_view file_name, File& file, int64_t size, 
 // are read for as long as they hold no LF CR. True once all are sent;
 // otherwise false with `sent` set to how many bytes went out (a last LF is
 // held back until the next byte shows it is not the first of a pair).
+// `colours`, where given, reads every byte sent.
 bool SendAsRead(Layer& io, std::string_view file_name, File& file, int64_t size,
-                uint64_t* sent) {
-  FileBytes bytes(file, size, io.line);
+                uint64_t* sent, AnsiColourReading* colours) {
+  FileBytes bytes(file, size, io.line, kCopyBlock);
   *sent = 0;
   bool held_lf = false;
   while (io.state.Running) {
@@ -84,6 +89,7 @@ bool SendAsRead(Layer& io, std::string_view file_name, File& file, int64_t size,
     if (held_lf) io.line.Send("\n");
     *sent += held_lf;
     held_lf = block.back() == kLf;
+    if (colours) colours->Read(block);
     block.remove_suffix(held_lf);
     io.line.Send(block);
     *sent += block.size();
@@ -96,10 +102,10 @@ bool SendAsRead(Layer& io, std::string_view file_name, File& file, int64_t size,
 
 // The colour state that drawing the file would leave, which the caller's
 // later colour codes depend on, read off the file's last block where that
-// settles it (a plain file changes none of it). True when it did: the
-// drawing itself can then wait, or be left out where nobody sees it.
+// settles it (a plain file changes none of it) into `pen`. True when it
+// did: the drawing itself can then wait, or be left out where nobody sees it.
 bool SettledWithoutDrawing(Layer& io, std::string_view file_name, File& file, int64_t size,
-                           uint8_t mode) {
+                           uint8_t mode, Pen pen) {
   if (mode == kPlain || !io.state.Running) return true;
   if (mode != kAnsi) return false;
   int64_t from = std::max<int64_t>(size - static_cast<int64_t>(kReadBlock), 0);
@@ -109,7 +115,7 @@ bool SettledWithoutDrawing(Layer& io, std::string_view file_name, File& file, in
   if (!error) error = file.Read(tail.data(), tail.size(), &got);
   if (error) FailFileOperation(io, file_name, FileOp::kRead, error);
   // A file that changed size meanwhile is drawn, as it would have been.
-  return got == tail.size() && SettleAnsiColours(LocalPen(io.screen, io.state), tail, from == 0);
+  return got == tail.size() && SettleAnsiColours(pen, tail, from == 0);
 }
 
 void Rewind(Layer& io, std::string_view file_name, File& file) {
@@ -142,8 +148,28 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     // without it, and not at all where nobody sees it. Each screen receives what
     // it would if every line went to both in turn. (A LineFilter sees each
     // line once, so with one the lines go to both screens together.)
+    //
+    // Where the file's last block does not settle the colours, they are
+    // read off the caller's copy as it goes by, without drawing: for a file
+    // of one block always, the last block looked at after; for a longer one
+    // only once the last block, looked at first on a copy of the pen, has
+    // not settled them.
+    uint8_t attribute = io.screen.attribute;
+    bool bold = io.state.BoldOn, blink = io.state.BlinkOn;
+    Pen after{attribute, bold, blink};
+    bool settled = false, tail_read = false;
+    std::optional<AnsiColourReading> colours;
+    if (settings.LocalEcho && mode == kAnsi) {
+      if (size > static_cast<int64_t>(kCopyBlock)) {
+        tail_read = true;
+        settled = SettledWithoutDrawing(io, file_name, file, size, mode, after);
+        Rewind(io, file_name, file);
+      }
+      if (!settled) colours.emplace(after);
+    }
     uint64_t sent = 0;
-    if (!SendAsRead(io, file_name, file, size, &sent)) {
+    if (!SendAsRead(io, file_name, file, size, &sent, colours ? &*colours : nullptr)) {
+      colours.reset();  // the rest goes out cut into lines, unread
       Rewind(io, file_name, file);
       ShowLines(io, file_name, file, size, mode, To::kCaller, sent);
     }
@@ -154,12 +180,25 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
                             size,                   mode,
                             io.screen.attribute,    io.state.BoldOn,
                             io.state.BlinkOn,       settings.LocalBell};
-      if (!SettledWithoutDrawing(io, file_name, file, size, mode)) {
+      // For a caller who has gone, nothing is drawn and the colours stay.
+      bool gone = !io.state.Running;
+      if (gone) {
+        settled = true;
+      } else {
+        if (!tail_read) settled = SettledWithoutDrawing(io, file_name, file, size, mode, after);
+        if (!settled && colours) settled = colours->Settle(after);
+      }
+      if (!settled) {
         Rewind(io, file_name, file);
         Pen pen = LocalPen(io.screen, io.state);
         if (int error = DrawFile(io.screen, pen, settings.LocalBell, file, size, mode, io.line))
           FailFileOperation(io, file_name, FileOp::kRead, error);
       } else {
+        if (!gone) {
+          io.screen.attribute = attribute;
+          io.state.BoldOn = bold;
+          io.state.BlinkOn = blink;
+        }
         io.state.CallerCursorUnsure = true;
         if (io.env.console->Visible()) {
           // The file stays open until the wait draws it, owned by the drawing.

@@ -463,10 +463,10 @@ TEST(DisplayFileOrderTest, SentAsReadTheCallerGetsWhatTheLinesWouldGive) {
 
 // With nobody at the sysop's terminal the local screen is not drawn, but
 // the colour state that the caller's later colour codes depend on ends as
-// drawing would have left it; where the file's end does not settle it, the
-// file is drawn.
+// drawing would have left it; only where a code may have been cut into text
+// is the file drawn.
 TEST(DisplayFileOrderTest, UnseenTheScreenIsNotDrawnAndTheColoursEndAsDrawn) {
-  const std::string far(70 * 1024, 'x');
+  const std::string far(70 * 1024, 'x'), longer(300 * 1024, 'y');
   struct Case {
     const char* what;
     std::string file;
@@ -480,9 +480,16 @@ TEST(DisplayFileOrderTest, UnseenTheScreenIsNotDrawnAndTheColoursEndAsDrawn) {
       {"a code swallowing a later one", "\x1b[0;1mA\x1b[12\x1b[5mB", false},
       {"a colour code of another form", "A\x1b[0m\x1b[ 5;+1m", false},
       {"no codes", "plain", false},
-      {"a reset only before the last block", "\x1b[0;1;5;34mA" + far + "\x1b[36m", true},
-      {"no reset after the first sure code", "A\x1b[0m" + far + "\x1b[0m\x1b[1m\x1b[5m", true},
+      // Where the last block does not settle them, the colours are read off
+      // the caller's copy: of a file of one copy block, and of a longer one.
+      {"a reset only before the last block", "\x1b[0;1;5;34mA" + far + "\x1b[36m", false},
+      {"no reset after the first sure code", "A\x1b[0m" + far + "\x1b[0m\x1b[1m\x1b[5m", false},
+      {"no reset in a long file", "\x1b[1;33mA" + longer + "\x1b[44m\x1b[5m", false},
+      {"a code across the copy's first two blocks",
+       std::string(256 * 1024 - 3, 'y') + "\x1b[5;44m" + far + "\x1b[1m", false},
+      // A code the line cutting may cut into text: the file is drawn.
       {"a line end inside a code", "A" + far + "\x1b[1m\x1b[0;1\r\n5m", true},
+      {"a line end inside a code of a long file", "A" + longer + "\x1b[1m\x1b[0;1\r\n5m", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

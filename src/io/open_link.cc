@@ -41,6 +41,20 @@ void WakeDriver(Layer& io, DoorSettings& settings) {
   Pause(io, 1000);
 }
 
+// A sysop's terminal without colours makes the display monochrome and every
+// status colour 112 (black on light grey). Asked once the console knows
+// whether the line is the caller's, so that a terminal that is the caller's
+// (a pseudo-terminal a board hands over) is never looked at for it.
+void SettleVideoMode(Layer& io, DoorSettings& s) {
+  constexpr uint8_t kMono = 112;
+  s.VideoMono = !io.env.console->HasColours();
+  if (!s.VideoMono) return;
+  for (uint8_t* colour :
+       {&s.StatusBarColor, &s.StatusLabelColor, &s.NameColor, &s.SystemTagColor, &s.RateColor,
+        &s.EmulationTagColor, &s.IdleColor, &s.IdleWarnColor, &s.TimeLeftColor, &s.TimeUpColor})
+    *colour = kMono;
+}
+
 }  // namespace
 
 void OpenLink(Layer& io, RunConfig& config, uint8_t status_row) {
@@ -50,6 +64,7 @@ void OpenLink(Layer& io, RunConfig& config, uint8_t status_row) {
   io.state.Running = true;
   io.state.LayerReady = true;
   io.env.console->SetRemote(io.line.OnLine());
+  SettleVideoMode(io, config.settings);
   if (io.line.OnLine()) WakeDriver(io, config.settings);
   if (io.guards.TimeLeft > kMostTimeLeft) io.guards.TimeLeft = kMostTimeLeft;
   io.guards.LastClock = ElapsedClock(*io.env.clock);

@@ -77,6 +77,8 @@ struct DoorSettings {
 
   // The caller's character set; kAuto only until the terminal is asked.
   CallerCharset Charset = CallerCharset::kCp437;
+  // Every fixed pause cut to kShortPauseMs (ZORPY_PAUSES=short).
+  bool ShortPauses = false;
 
   // What DoorInit finds of the machine and OpenLink of the line.
   uint8_t Multitasker = 0;  // 0 none, 1 DESQview, 2 OS/2, 3 Windows

@@ -1,5 +1,7 @@
 #include "io/wait.h"
 
+#include <algorithm>
+
 #include "io/display/local_drawing.h"
 #include "io/failure_report.h"
 #include "io/program_end.h"
@@ -25,8 +27,10 @@ void PrepareToWait(Layer& io) {
 
 void Pause(Layer& io, int ms) {
   PrepareToWait(io);
-  io.env.clock->Sleep(ms);
+  io.env.clock->Sleep(io.settings.ShortPauses ? std::min(ms, kShortPauseMs) : ms);
 }
+
+bool ParseShortPauses(std::string_view value) { return value == "short"; }
 
 void AwaitInput(Layer& io, int timeout_ms) {
   PrepareToWait(io);

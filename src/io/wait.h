@@ -5,6 +5,7 @@
 #define ZORPY_IO_WAIT_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "io/layer.h"
 
@@ -15,8 +16,15 @@ namespace zorpy {
 // the sysop's terminal; done before every wait.
 void PrepareToWait(Layer& io);
 
-// Pauses for `ms` milliseconds after PrepareToWait.
+// Pauses for `ms` milliseconds after PrepareToWait: the door's fixed
+// pauses, each cut to kShortPauseMs at most where the sysop asked for short
+// pauses (DoorSettings::ShortPauses).
 void Pause(Layer& io, int ms);
+inline constexpr int kShortPauseMs = 250;
+
+// ZORPY_PAUSES as the sysop set it: "short" asks for short pauses, and
+// anything else (unset too) keeps them as they are.
+bool ParseShortPauses(std::string_view value);
 
 // Waits after PrepareToWait until an input may be ready, for `timeout_ms`
 // at most.

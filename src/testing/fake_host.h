@@ -32,7 +32,7 @@ struct FakeHost {
   FakeSystemLog system_log;
   TempDir dir;
   PosixFiles disk{dir.path()};
-  FaultyFiles files{&disk};
+  FaultyFiles files{&disk, &clock};
 
   Env env() { return Env{&clock, &files, &line, &console, &speaker, &system_log, &clock}; }
 };

@@ -35,6 +35,8 @@ class FakeLine : public Line {
   void WriteOut() override { ++write_outs; }
   bool DataWaiting() override;
   bool CarrierPresent() override;
+  // As CarrierPresent, uncounted: the fake's carrier is known at every moment.
+  bool CarrierSeen() override { return !carrier_lost_at_ || *carrier_lost_at_ > clock_->now_ms(); }
   uint8_t Receive() override;
   void SetDtr(bool raise) override;
   void Drain() override { Note("drain"); }

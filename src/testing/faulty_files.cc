@@ -1,5 +1,6 @@
 #include "testing/faulty_files.h"
 
+#include <cerrno>
 #include <utility>
 
 namespace zorpy {
@@ -40,6 +41,10 @@ class FaultyFile : public FileWrapper {
   int TryLock() override {
     if (int error = files_.Check(FileCall::kLock, name_)) return error;
     return FileWrapper::TryLock();
+  }
+  int LockWithin(int timeout_ms) override {
+    if (int error = files_.Check(FileCall::kLock, name_)) return error;
+    return files_.LockWithin(target(), timeout_ms);
   }
   int Sync() override {
     if (int error = files_.Check(FileCall::kSync, name_)) return error;
@@ -105,6 +110,13 @@ class FaultyDirectory : public DirectoryWrapper {
 };
 
 }  // namespace
+
+int FaultyFiles::LockWithin(File& file, int timeout_ms) {
+  if (!clock_) return file.LockWithin(timeout_ms);
+  int error = file.TryLock();
+  if (error == EWOULDBLOCK && timeout_ms > 0) clock_->Advance(timeout_ms);
+  return error;
+}
 
 void FaultyFiles::Fail(FileCall call, std::string_view name_part, int error, int nth) {
   faults_.push_back(Fault{call, std::string(name_part), error, nth});

@@ -4,7 +4,8 @@
 // it also counts the calls it passes on. Resolve, Directory::Info,
 // RemoveTemps, the directory's Sync and File::Info are passed on as they
 // are. A test that needs one call of one file to misbehave otherwise wraps
-// that file in a FileWrapper of its own.
+// that file in a FileWrapper of its own. Given a clock, a wait for a lock
+// that another holds passes on that clock instead of in real time.
 #ifndef ZORPY_TESTING_FAULTY_FILES_H_
 #define ZORPY_TESTING_FAULTY_FILES_H_
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "host/files.h"
+#include "testing/fake_clock.h"
 
 namespace zorpy {
 
@@ -35,7 +37,15 @@ enum class FileCall {
 
 class FaultyFiles : public FilesWrapper {
  public:
-  explicit FaultyFiles(Files* files) : FilesWrapper(files) {}
+  explicit FaultyFiles(Files* files, FakeClock* clock = nullptr)
+      : FilesWrapper(files), clock_(clock) {}
+
+  // What a File's LockWithin does here: the lock taken at once when it is
+  // free; otherwise, with a clock, that clock moved on by `timeout_ms` and
+  // EWOULDBLOCK, as when the time ran out; without one, the real wait.
+  int LockWithin(File& file, int timeout_ms);
+  // The clock lock waits pass on from now; null for real waits.
+  void WaitForLocksOn(FakeClock* clock) { clock_ = clock; }
 
   // The nth call of `call` (counted from 1) on a name that contains
   // `name_part` fails with `error`. A file's name is the one it was opened
@@ -84,6 +94,7 @@ class FaultyFiles : public FilesWrapper {
     std::string name, other_name;
   };
 
+  FakeClock* clock_;
   std::vector<Fault> faults_;
   std::vector<Action> actions_;
   std::vector<Record> calls_;

@@ -258,10 +258,13 @@ bool DoorProcess::ReadUntil(std::string_view text, int timeout_ms, size_t from) 
     if (received_.size() > from + text.size()) from = received_.size() - text.size();
     return seen;
   };
-  for (;;) {
+  // A timeout of 0 still reads what is there once.
+  for (bool first = true;; first = false) {
     if (found()) return true;
     int64_t left = until - NowMs();
-    if (left <= 0 || !ReadSome(static_cast<int>(std::min<int64_t>(left, 100)))) return found();
+    if ((left <= 0 && !first) ||
+        !ReadSome(static_cast<int>(std::clamp<int64_t>(left, 0, 100))))
+      return found();
   }
 }
 

@@ -85,7 +85,8 @@ class DoorProcess {
   // long run of big screens does not pile up.
   void Forget() { received_.clear(); }
   // Reads until what was received (from byte `from` on) holds `text`; false
-  // after `timeout_ms` or when the door's end is shut.
+  // after `timeout_ms` (0: once what is there is read) or when the door's end is
+  // shut.
   bool ReadUntil(std::string_view text, int timeout_ms, size_t from = 0);
   // As ReadUntil, sending `key` every `every_ms` meanwhile, as a caller
   // pressing a key whenever the door waits for one on the way to `text`.

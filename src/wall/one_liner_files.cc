@@ -1,4 +1,3 @@
-#include "io/wait.h"
 #include "wall/one_liner_files.h"
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "io/file_failure.h"
 #include "io/guards.h"
 #include "io/text.h"
+#include "io/wait.h"
 #include "wall/history_file.h"
 #include "wall/pending_list.h"
 
@@ -20,7 +20,7 @@ namespace zorpy {
 namespace {
 
 constexpr int kLockWaitMs = 10000;
-constexpr int kLockRetryMs = 50;
+constexpr int kLockStepMs = 1000;
 
 // What a Directory's refusal of an entry means, where its errno says it
 // poorly; empty for the errno's own words.
@@ -41,12 +41,17 @@ std::string WhyNotReplaced(Directory& directory, std::string_view entry, int err
   return "";
 }
 
-// Replaces what the lock file holds, through to the disk.
+// Replaces what the lock file holds: a list through to the disk, before
+// the first step it names; an empty one (the list done with) is not synced.
+// Should a crash bring a list back that way, every step it names is done
+// and lasts (the directory was synced after them), so the next door to
+// take the lock finds nothing left to do; and the next change's list, synced
+// before anything else, replaces it for good.
 int WriteLockFile(Directory& wall, std::string_view bytes) {
   std::unique_ptr<File> file;
   if (int error = wall.Open(kLockName, OpenMode::kCreate, &file)) return error;
   int error = bytes.empty() ? 0 : file->Write(bytes);
-  if (error == 0) error = file->Sync();
+  if (error == 0 && !bytes.empty()) error = file->Sync();
   int closed = file->Close();
   return error != 0 ? error : closed;
 }
@@ -85,15 +90,17 @@ SaveLock::SaveLock(Layer& io, std::string_view dat_path)
   Files& files = *io.env.files;
   if (int error = files.OpenDirectory(path_, &directory_))
     FailFileOperation(io, kLockName, FileOp::kOpen, error);
-  // Taken without waiting on a holder that is stopped or hung: tried again
-  // every little while, for a bounded time, with the guards run between
-  // tries so that a hang-up or the time limit still ends the visit. A lock
-  // file deleted or replaced meanwhile is no lock: it is taken again.
+  // Waited for blocked in the kernel's queue for the lock, so that saves
+  // follow each other as the lock is handed on, but in steps of a second at
+  // most for a bounded time, with the guards run between the steps so that
+  // a hang-up (which ends a step at once) or the time limit still ends the
+  // visit. A lock file deleted or replaced meanwhile is no lock: it is
+  // taken again.
   int64_t until = io.env.clock->MonotonicMs() + kLockWaitMs;
-  for (;;) {
+  for (int step_ms = 0;;) {
     if (int error = directory_->Open(kLockName, OpenMode::kCreateAppend, &file_))
       FailFileOperation(io, kLockName, FileOp::kOpen, error, RefusedEntry(error));
-    int error = file_->TryLock();
+    int error = file_->LockWithin(step_ms);
     if (error == 0) {
       FileInfo held, named;
       error = file_->Info(&held);
@@ -101,14 +108,17 @@ SaveLock::SaveLock(Layer& io, std::string_view dat_path)
       if (error == 0 && SameFile(held, named)) break;
     }
     file_.reset();
-    if (error != 0 && error != EWOULDBLOCK && error != EAGAIN)
+    if (error != 0 && error != EWOULDBLOCK && error != EAGAIN && error != EINTR)
       FailFileOperation(io, kLockName, FileOp::kOpen, error);
-    if (io.env.clock->MonotonicMs() >= until)
+    int64_t left = until - io.env.clock->MonotonicMs();
+    if (left <= 0)
       FailFileOperation(io, kLockName, FileOp::kOpen, EWOULDBLOCK,
                         "lock on " + std::string(kLockName) + " held for " +
                             DecimalText(kLockWaitMs / 1000) + " s by another door");
-    Pause(io, kLockRetryMs);
     RunGuards(io);
+    // What the caller is owed goes out before the door blocks.
+    if (step_ms == 0) PrepareToWait(io);
+    step_ms = static_cast<int>(std::min<int64_t>(left, kLockStepMs));
   }
   FinishCutShortSave(*directory_, io.env.system_log);
 }

@@ -39,8 +39,9 @@ struct WallChange {
 
 // The wall's exclusive lock on ZORPY1.LCK in the wall's directory, the one
 // that holds the real ZORPY1.DAT (links followed), so that every node that
-// changes the same wall takes the same lock. It is waited for 10 seconds at
-// most (the guards running meanwhile), then counts as a failed open of
+// changes the same wall takes the same lock. It is waited for blocked (the
+// saves of several nodes taking it in turn as it is let go), 10 seconds at
+// most, the guards running every second meanwhile; then it counts as a failed open of
 // ZORPY1.LCK; the lock file is opened without following a link, and one
 // that is a link or not a regular file is refused as error 5. Once it is
 // held, a change cut short there (its pending list, wall/pending_list.h) is
@@ -57,7 +58,8 @@ class SaveLock {
   // The wall's directory, and its path from the node directory.
   Directory& directory() { return *directory_; }
   const std::string& path() const { return path_; }
-  // Writes `list` into the lock file (empty: clears it), through to the disk.
+  // Writes `list` into the lock file, through to the disk; empty clears it
+  // (not synced: see WriteLockFile).
   int WriteList(std::string_view list);
 
  private:

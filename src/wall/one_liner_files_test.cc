@@ -566,7 +566,9 @@ class RealWaits : public Clock, public InputWait {
 // A node on a shared wall whose waits are real: FakeHost's doubles with the
 // files in `wall` and the real waits in place of the virtual clock's.
 struct RealWaitsNode {
-  explicit RealWaitsNode(const std::string& wall) : fake(wall) {}
+  explicit RealWaitsNode(const std::string& wall) : fake(wall) {
+    fake.files.WaitForLocksOn(nullptr);
+  }
   Env env() {
     Env env = fake.env();
     env.clock = &waits;

@@ -15,7 +15,6 @@ namespace {
 constexpr size_t kLongestLine = kMaxText;  // 255
 // A full coded line is split at the first code from this place (0-based) on.
 constexpr size_t kSplitFrom = 199;
-constexpr size_t kReadBlock = 64 * 1024;
 
 // The last two bytes are CR LF or LF CR, and in AVATAR mode they are not the
 // operands of a ^V code (as in ^V ^H with row 13 and column 10).
@@ -62,11 +61,12 @@ size_t SplitPlace(std::string_view line, uint8_t mode) {
 
 }  // namespace
 
-FileBytes::FileBytes(File& file, int64_t size, CallerLine& line)
+FileBytes::FileBytes(File& file, int64_t size, CallerLine& line, size_t block)
     : file_(file),
       line_(line),
       left_(static_cast<uint64_t>(std::max<int64_t>(size, 0))),
-      buffer_(new char[kReadBlock]) {}
+      block_(static_cast<size_t>(std::min<uint64_t>(left_, block))),
+      buffer_(new char[std::max<size_t>(block_, 1)]) {}
 
 std::string_view FileBytes::Ahead() {
   if (at_ == got_ && !Fill()) return {};
@@ -80,7 +80,7 @@ bool FileBytes::Fill() {
     ended_ = true;
     return false;
   }
-  size_t want = static_cast<size_t>(std::min<uint64_t>(left_, kReadBlock));
+  size_t want = static_cast<size_t>(std::min<uint64_t>(left_, block_));
   size_t got = 0;
   if (int error = file_.Read(buffer_.get(), want, &got)) {
     error_ = error;

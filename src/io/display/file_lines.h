@@ -18,10 +18,12 @@
 namespace zorpy {
 
 // The bytes of an open file from where it stands, handed out from large
-// reads. A file that has shrunk since it was measured simply ends early.
+// reads (of `block` bytes). A file that has shrunk since it was measured
+// simply ends early.
 class FileBytes {
  public:
-  FileBytes(File& file, int64_t size, CallerLine& line);
+  static constexpr size_t kBlock = 64 * 1024;
+  FileBytes(File& file, int64_t size, CallerLine& line, size_t block = kBlock);
 
   bool More() const { return at_ < got_ || (left_ > 0 && !ended_); }
   // The bytes read and not yet taken, reading more when there are none;
@@ -40,6 +42,7 @@ class FileBytes {
   uint64_t left_;
   bool ended_ = false;
   int error_ = 0;
+  size_t block_;
   std::unique_ptr<char[]> buffer_;
   size_t at_ = 0, got_ = 0;
 };

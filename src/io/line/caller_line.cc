@@ -31,7 +31,7 @@ LineStatus CallerLine::Poll() {
 
 bool CallerLine::Gone() {
   if (!OnLine() || !state_.LayerReady) return false;
-  return !state_.Running || !Poll().carrier;
+  return !state_.Running || !line_->CarrierSeen();
 }
 
 uint8_t CallerLine::Receive() { return Live() ? line_->Receive() : 0; }

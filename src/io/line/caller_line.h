@@ -59,9 +59,10 @@ class CallerLine {
   void WriteOut();
   // Data waiting and carrier, read once; both false when not live.
   LineStatus Poll();
-  // The caller has gone from an opened line: the carrier was given up, or
-  // this reading of the line's status finds it lost. False in local mode and
-  // before OpenLink.
+  // The caller has gone from an opened line, as far as is known without
+  // reading the line's status: the carrier was given up, or the line has
+  // found it lost (a failed write, a hang-up, an earlier reading). False in
+  // local mode and before OpenLink.
   bool Gone();
   // One byte from the caller; 0 when none is waiting.
   uint8_t Receive();

@@ -115,6 +115,18 @@ void LocalConsole::CatchUp(const std::function<void(PutOffDrawing&)>& draw) {
   }
 }
 
+void LocalConsole::KeepWrite(std::string_view bytes, uint8_t attr) {
+  // Appended to the last write where it can be, with no record made for it.
+  if (!kept_.empty() && kept_.back().kind == Change::kWrite && kept_.back().attribute == attr) {
+    if (ahead_known_) {
+      for (char byte : bytes) Advance(ahead_, static_cast<uint8_t>(byte));
+    }
+    kept_.back().text.append(bytes);
+    return;
+  }
+  Keep({Change::kWrite, attr, 0, 0, 0, 0, std::string(bytes)});
+}
+
 void LocalConsole::Keep(Change change) {
   Follow(change);
   // Runs of writes in one attribute are kept as one.
@@ -215,8 +227,10 @@ void LocalConsole::SetWindow(int left, int top, int right, int bottom) {
 }
 
 void LocalConsole::Write(uint8_t byte, uint8_t attr) {
-  if (behind_)
-    return Keep({Change::kWrite, attr, 0, 0, 0, 0, std::string(1, static_cast<char>(byte))});
+  if (behind_) {
+    char text = static_cast<char>(byte);
+    return KeepWrite(std::string_view(&text, 1), attr);
+  }
   ++version_;
   switch (byte) {
     case kCr:
@@ -241,7 +255,7 @@ void LocalConsole::Write(uint8_t byte, uint8_t attr) {
 }
 
 void LocalConsole::Write(std::string_view bytes, uint8_t attr) {
-  if (behind_) return Keep({Change::kWrite, attr, 0, 0, 0, 0, std::string(bytes)});
+  if (behind_) return KeepWrite(bytes, attr);
   // Runs of plain characters go straight into the row's cells, as far as the
   // window's right edge; everything else goes through Write(byte).
   const uint8_t* at = reinterpret_cast<const uint8_t*>(bytes.data());

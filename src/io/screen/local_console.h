@@ -128,6 +128,9 @@ class LocalConsole {
   // Keeps the change, while behind, following where it leaves the window and
   // the cursor.
   void Keep(Change change);
+  // Keeps a write, added to the write kept last where it has the same
+  // attribute.
+  void KeepWrite(std::string_view bytes, uint8_t attr);
   void Apply(const Change& change);
   void Follow(const Change& change);
   // What the reads give: the model, or while behind what it will be.

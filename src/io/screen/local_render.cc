@@ -305,19 +305,115 @@ void RenderAnsi(LocalConsole& screen, Pen pen, bool bell, std::string_view text)
 }
 
 void RenderAvatar(LocalConsole& screen, Pen pen, bool bell, std::string_view text) {
+  // Text between the codes (and form feeds) is written a run at a time.
+  size_t run = 0;
   for (size_t at = 0; at < text.size();) {
     Piece piece = AvatarPieceAt(text, at);
-    std::string_view bytes = text.substr(at, piece.length);
-    if (piece.kind == PieceKind::kCode) {
-      RunAvatarCode(screen, pen, bell, bytes);
-    } else if (bytes.size() == 1 && ByteAt(bytes, 0) == kFf) {
+    bool form_feed = piece.length == 1 && ByteAt(text, at) == kFf;
+    if (piece.kind != PieceKind::kCode && !form_feed) {
+      at += piece.length;
+      continue;
+    }
+    if (at > run) WriteLocal(screen, pen, bell, text.substr(run, at - run));
+    if (form_feed) {
       pen.attribute = 3;  // cyan on black
       screen.ClearWindow(pen.attribute);
     } else {
-      WriteLocal(screen, pen, bell, bytes);
+      RunAvatarCode(screen, pen, bell, text.substr(at, piece.length));
     }
     at += piece.length;
+    run = at;
   }
+  if (text.size() > run) WriteLocal(screen, pen, bell, text.substr(run));
+}
+
+namespace {
+constexpr size_t kLongestSettledCode = 40;  // as SettleAnsiColours takes them
+}  // namespace
+
+AnsiColourReading::AnsiColourReading(Pen pen) : bold_(pen.bold), blink_(pen.blink) {
+  Graphics graphics = StartGraphics(pen);
+  foreground_ = graphics.foreground;
+  background_ = graphics.background;
+}
+
+void AnsiColourReading::Run(std::string_view code) {
+  // A line end inside would cut it into text; a long one might be cut.
+  if (code.size() > kLongestSettledCode || code.find_first_of("\r\n") != std::string_view::npos) {
+    failed_ = true;
+    return;
+  }
+  if (code.back() != 'm') return;
+  std::string_view parameters = code.substr(2, code.size() - 3);
+  for (;;) {
+    size_t semicolon = parameters.find(';');
+    auto value = static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon)));
+    Sgr(bold_, blink_, value, &foreground_, &background_);
+    if (semicolon == std::string_view::npos) break;
+    parameters.remove_prefix(semicolon + 1);
+  }
+}
+
+void AnsiColourReading::Open(std::string_view bytes) {
+  open_.assign(bytes.substr(0, kLongestSettledCode + 1));
+  open_length_ = bytes.size();
+  open_line_end_ = bytes.find_first_of("\r\n") != std::string_view::npos;
+}
+
+void AnsiColourReading::Read(std::string_view piece) {
+  if (failed_ || piece.empty()) return;
+  size_t at = 0;
+  if (open_length_ > 0) {
+    // The code begun in the last piece: a lone ESC is one only before "[".
+    if (open_length_ == 1 && piece.front() != '[') {
+      open_length_ = 0;
+    } else {
+      size_t end = open_length_ == 1 ? 1 : 0;
+      while (end < piece.size() && !IsFinalLetter(ByteAt(piece, end))) ++end;
+      std::string_view part = piece.substr(0, std::min(end + 1, piece.size()));
+      if (open_.size() <= kLongestSettledCode)
+        open_.append(part.substr(0, kLongestSettledCode + 1 - open_.size()));
+      open_length_ += part.size();
+      open_line_end_ = open_line_end_ || part.find_first_of("\r\n") != std::string_view::npos;
+      if (end == piece.size()) return;  // still open
+      if (open_line_end_ || open_length_ > kLongestSettledCode) {
+        failed_ = true;
+        return;
+      }
+      Run(open_);
+      open_length_ = 0;
+      at = end + 1;
+      if (failed_) return;
+    }
+  }
+  while ((at = piece.find(static_cast<char>(kEsc), at)) != std::string_view::npos) {
+    if (at + 1 == piece.size()) {
+      Open(piece.substr(at));
+      return;
+    }
+    if (piece[at + 1] != '[') {
+      ++at;  // text
+      continue;
+    }
+    size_t end = at + 2;
+    while (end < piece.size() && !IsFinalLetter(ByteAt(piece, end))) ++end;
+    if (end == piece.size()) {
+      Open(piece.substr(at));
+      return;
+    }
+    Run(piece.substr(at, end - at + 1));
+    if (failed_) return;
+    at = end + 1;
+  }
+}
+
+bool AnsiColourReading::Settle(Pen pen) const {
+  // A code still open at the end is text, as a code cut off by the end is.
+  if (failed_) return false;
+  pen.bold = bold_;
+  pen.blink = blink_;
+  EndGraphics(pen, Graphics{foreground_, background_});
+  return true;
 }
 
 Piece AnsiPieceAt(std::string_view line, size_t at) { return AnsiPiece(line, at); }

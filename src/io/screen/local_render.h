@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "io/screen/local_console.h"
@@ -36,6 +37,37 @@ void RenderAvatar(LocalConsole& screen, Pen pen, bool bell, std::string_view tex
 // of the text, every code of it from the pen as it stands. False, with
 // nothing changed, when `tail` does not settle it for certain.
 bool SettleAnsiColours(Pen pen, std::string_view tail, bool whole);
+
+// The colours a whole ANSI text leaves, read in pieces as it goes by (the
+// caller's copy of a display file, block by block) without drawing it: what
+// SettleAnsiColours(pen, text, true) finds for the pieces joined, where the
+// tail alone does not settle them.
+class AnsiColourReading {
+ public:
+  // From the pen as it stands before the text.
+  explicit AnsiColourReading(Pen pen);
+  // The next bytes of the text.
+  void Read(std::string_view piece);
+  // Brings `pen` to where the text read so far leaves it; false, with
+  // nothing changed, where SettleAnsiColours would answer false (a code the
+  // line cutting may have cut into text).
+  bool Settle(Pen pen) const;
+
+ private:
+  // Takes the code begun at the end of what was read, `bytes` of it so far.
+  void Open(std::string_view bytes);
+  void Run(std::string_view code);
+
+  bool bold_, blink_;
+  uint8_t foreground_, background_;
+  bool failed_ = false;
+  // A code begun and not yet ended where the last piece stopped: its bytes
+  // (the first kLongestCode + 1 at most), its length, and whether it holds
+  // a line end.
+  std::string open_;
+  size_t open_length_ = 0;
+  bool open_line_end_ = false;
+};
 
 // How a coded line falls into pieces, so that a long line can be split
 // between two codes rather than inside one: a piece is one text byte (or an
