@@ -11,6 +11,7 @@
 #include "io/coded_output.h"
 #include "io/console_output.h"
 #include "io/display/file_lines.h"
+#include "io/display/settled_colours.h"
 #include "io/display/local_drawing.h"
 #include "io/file_failure.h"
 #include "io/ready_check.h"
@@ -154,12 +155,23 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     // of one block always, the last block looked at after; for a longer one
     // only once the last block, looked at first on a copy of the pen, has
     // not settled them.
+    //
+    // What a file left the colours at is remembered for the run: showing the
+    // unchanged file again from the same colours needs neither.
     uint8_t attribute = io.screen.attribute;
     bool bold = io.state.BoldOn, blink = io.state.BlinkOn;
+    const ColourState before{attribute, bold, blink};
     Pen after{attribute, bold, blink};
     bool settled = false, tail_read = false;
     std::optional<AnsiColourReading> colours;
-    if (settings.LocalEcho && mode == kAnsi) {
+    FileInfo identity;
+    if (settings.LocalEcho && mode == kAnsi && file.Info(&identity) == 0) {
+      if (std::optional<ColourState> known = io.settled_colours.Find(identity, before)) {
+        attribute = known->attribute, bold = known->bold, blink = known->blink;
+        settled = tail_read = true;
+      }
+    }
+    if (settings.LocalEcho && mode == kAnsi && !settled) {
       if (size > static_cast<int64_t>(kCopyBlock)) {
         tail_read = true;
         settled = SettledWithoutDrawing(io, file_name, file, size, mode, after);
@@ -187,6 +199,8 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
       } else {
         if (!tail_read) settled = SettledWithoutDrawing(io, file_name, file, size, mode, after);
         if (!settled && colours) settled = colours->Settle(after);
+        if (settled && mode == kAnsi && identity.size == size)
+          io.settled_colours.Record(identity, before, ColourState{attribute, bold, blink});
       }
       if (!settled) {
         Rewind(io, file_name, file);

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <random>
+#include <tuple>
 #include <vector>
 
 #include "io/coded_output.h"
@@ -513,6 +515,48 @@ TEST(DisplayFileOrderTest, UnseenTheScreenIsNotDrawnAndTheColoursEndAsDrawn) {
     PrepareToWait(seen.io);  // the sysop's screen as the next wait draws it
     EXPECT_EQ(unseen.io.screen.RowText(1) == seen.io.screen.RowText(1), c.drawn);
   }
+}
+
+// What a file left the colours at is remembered for the run; a file changed
+// since (even to the same size), or shown from other colours, is read again.
+TEST(DisplayFileOrderTest, AFileShownAgainLeavesTheColoursAsReadingItAgainWould) {
+  const std::string longer(300 * 1024, 'y');
+  const std::string first = "\x1b[1;33mA" + longer + "\x1b[44m";
+  const std::string second = "\x1b[0;32mA" + longer + "\x1b[41m";
+  // The colours a fresh run's showing of `file` from `attribute` leaves.
+  auto fresh = [](const std::string& file, uint8_t attribute) {
+    TestRun run;
+    run.host.console.visible = false;
+    run.config.info.Emulation = kAnsi;
+    run.config.info.BaudRate = 2400;
+    OpenLink(run.io, run.config, 0);
+    run.io.screen.attribute = attribute;
+    run.host.dir.Write("ART.ANS", file);
+    ShowOneFile(run.io, "ART.ANS", kAnsi);
+    return std::tuple(run.io.screen.attribute, run.io.state.BoldOn, run.io.state.BlinkOn);
+  };
+  TestRun run;
+  run.host.console.visible = false;
+  run.config.info.Emulation = kAnsi;
+  run.config.info.BaudRate = 2400;  // a caller on the line
+  OpenLink(run.io, run.config, 0);
+  auto show = [&](uint8_t attribute) {
+    run.io.screen.attribute = attribute;
+    run.io.state.BoldOn = run.io.state.BlinkOn = false;
+    ShowOneFile(run.io, "ART.ANS", kAnsi);
+    return std::tuple(run.io.screen.attribute, run.io.state.BoldOn, run.io.state.BlinkOn);
+  };
+  run.host.dir.Write("ART.ANS", first);
+  EXPECT_EQ(show(0x07), fresh(first, 0x07));
+  EXPECT_EQ(show(0x07), fresh(first, 0x07)) << "shown again";
+  EXPECT_EQ(show(0x5A), fresh(first, 0x5A)) << "from other colours";
+  // The same size, written over in place with a later time of change.
+  const std::string path = run.host.dir.path() + "/ART.ANS";
+  auto when = std::filesystem::last_write_time(path);
+  run.host.dir.Write("ART.ANS", second);
+  std::filesystem::last_write_time(path, when + std::chrono::seconds(1));
+  ASSERT_NE(fresh(first, 0x07), fresh(second, 0x07));
+  EXPECT_EQ(show(0x07), fresh(second, 0x07)) << "changed since";
 }
 
 // With a sysop's terminal the local drawing of a file whose colour state is

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "host/env.h"
+#include "io/display/settled_colours.h"
 #include "io/guard_counts.h"
 #include "io/keys/key_path.h"
 #include "io/line/caller_line.h"
@@ -35,6 +36,7 @@ struct Layer {
   LineInputSetup line_input;     // what the next InputLine takes and shows
   CallerLine line{env.line, info, settings, state};
   LocalConsole screen;  // the sysop's screen: the model, shown at each wait
+  SettledColours settled_colours;  // what the display files shown left the colours at
 };
 
 }  // namespace zorpy
