@@ -24,6 +24,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_visit.h"
@@ -203,7 +204,13 @@ int main() {
        .utf8 = true,
        .cat_target = 1.5},
   };
+  // ZORPY_BENCH_ONLY=TEXT measures only the sides whose name holds TEXT.
+  const char* only = std::getenv("ZORPY_BENCH_ONLY");
+  auto skipped = [only](const Side& side) {
+    return only && std::string_view(side.name).find(only) == std::string_view::npos;
+  };
   for (Side& side : sides) {
+    if (skipped(side)) continue;
     Art& art = arts[side.art];
     DoorOptions door_options, peer_options;
     door_options.line = peer_options.line = side.line;
@@ -231,6 +238,7 @@ int main() {
   // Round 0 warms everything up and is not counted.
   for (int round = 0; round <= kRounds; ++round) {
     for (Side& side : sides) {
+      if (skipped(side)) continue;
       const Art& art = arts[side.art];
       const std::string& sent = side.utf8 ? art.utf8 : art.bytes;
       double peer_ms[kPeers];
@@ -273,6 +281,7 @@ int main() {
   }
 
   for (Side& side : sides) {
+    if (skipped(side)) continue;
     const Art& art = arts[side.art];
     std::printf("%s ANSI display file, key to prompt, %s: door %.1f ms (%.2f ms of processor "
                 "per MB), resident copy %.1f ms, sendfile %.1f ms, cat %.1f ms\n",
@@ -295,6 +304,7 @@ int main() {
   }
 
   for (Side& side : sides) {
+    if (skipped(side)) continue;
     if (side.door->PressUntilExit("q", 300, kBenchTimeoutMs) != 0) {
       std::fprintf(stderr, "%s: the door did not quit with exit code 0\n", side.name);
       return 1;

@@ -24,8 +24,10 @@ namespace {
 
 constexpr size_t kReadBlock = 64 * 1024;
 // The caller's copy goes in blocks this large: few reads and writes, each
-// block still in the processor's cache while it is looked through and sent.
-constexpr size_t kCopyBlock = 256 * 1024;
+// block still in the processor's cache while it is looked through and sent,
+// and no more than a local socket's buffer takes in one send (twice this
+// took three sends and a wait for room each, the copy half as fast).
+constexpr size_t kCopyBlock = 128 * 1024;
 
 void WriteLine(Layer& io, std::string_view line, uint8_t mode, int ends, To to) {
   switch (mode) {

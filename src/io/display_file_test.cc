@@ -488,7 +488,7 @@ TEST(DisplayFileOrderTest, UnseenTheScreenIsNotDrawnAndTheColoursEndAsDrawn) {
       {"no reset after the first sure code", "A\x1b[0m" + far + "\x1b[0m\x1b[1m\x1b[5m", false},
       {"no reset in a long file", "\x1b[1;33mA" + longer + "\x1b[44m\x1b[5m", false},
       {"a code across the copy's first two blocks",
-       std::string(256 * 1024 - 3, 'y') + "\x1b[5;44m" + far + "\x1b[1m", false},
+       std::string(128 * 1024 - 3, 'y') + "\x1b[5;44m" + far + "\x1b[1m", false},
       // A code the line cutting may cut into text: the file is drawn.
       {"a line end inside a code", "A" + far + "\x1b[1m\x1b[0;1\r\n5m", true},
       {"a line end inside a code of a long file", "A" + longer + "\x1b[1m\x1b[0;1\r\n5m", true},
