@@ -1,15 +1,80 @@
 #include "io/display/local_drawing.h"
 
+#include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "io/display/file_lines.h"
+#include "io/char_codes.h"
 #include "io/run_config.h"
 #include "io/text.h"
 
 namespace zorpy {
 
+namespace {
+
+// An ANSI file this large is drawn from where its last screens begin, where
+// that can be told from its last block: only the last screens survive the
+// drawing, and drawing a whole 2 MB file took 15 ms after the prompt.
+constexpr int64_t kShortcutFrom = 256 * 1024;
+constexpr size_t kLastBlock = 64 * 1024;
+
+// Whether any of `bytes` bytes of `file`, from its start, is one of `what`.
+int HoldsAny(File& file, int64_t bytes, std::string_view what, bool* found) {
+  *found = false;
+  if (int error = file.Seek(0)) return error;
+  auto block = std::make_unique<char[]>(kLastBlock);
+  while (bytes > 0 && !*found) {
+    size_t got = 0;
+    size_t want = static_cast<size_t>(std::min<int64_t>(bytes, kLastBlock));
+    if (int error = file.Read(block.get(), want, &got)) return error;
+    if (got == 0) break;
+    for (char c : what) *found = *found || std::memchr(block.get(), c, got) != nullptr;
+    bytes -= static_cast<int64_t>(got);
+  }
+  return 0;
+}
+
+// Where the drawing of an ANSI file of `size` bytes may start (0: at the
+// start) with `pen` set to the colours there, the file placed there. Before
+// the place there must be no bell to ring and no cursor saved (an ESC "[s"
+// whose place a later ESC "[u" takes), told by the bytes alone.
+int DrawingStart(LocalConsole& screen, Pen pen, bool bell, File& file, int64_t size,
+                 int64_t* start) {
+  *start = 0;
+  int64_t from = std::max<int64_t>(size - static_cast<int64_t>(kLastBlock), 0);
+  std::string tail(static_cast<size_t>(size - from), '\0');
+  size_t got = 0;
+  if (int error = file.Seek(from)) return error;
+  if (int error = file.Read(tail.data(), tail.size(), &got)) return error;
+  uint8_t attribute = pen.attribute;
+  bool bold = pen.bold, blink = pen.blink;
+  Pen there{attribute, bold, blink};
+  int rows = screen.window_bottom() - screen.window_top() + 1;
+  std::optional<size_t> place;
+  if (got == tail.size()) place = AnsiLastScreensStart(there, tail, from == 0, rows);
+  bool found = true;
+  if (place) {
+    std::string_view before = bell ? std::string_view("s\a") : std::string_view("s");
+    if (int error = HoldsAny(file, from + static_cast<int64_t>(*place), before, &found))
+      return error;
+  }
+  if (found) return file.Seek(0);
+  *start = from + static_cast<int64_t>(*place);
+  pen.attribute = attribute, pen.bold = bold, pen.blink = blink;
+  return file.Seek(*start);
+}
+
+}  // namespace
+
 int DrawFile(LocalConsole& screen, Pen pen, bool bell, File& file, int64_t size, uint8_t mode,
              CallerLine& line) {
+  if (mode == kAnsi && size > kShortcutFrom) {
+    int64_t start = 0;
+    if (int error = DrawingStart(screen, pen, bell, file, size, &start)) return error;
+    size -= start;
+  }
   FileBytes bytes(file, size, line);
   FileLines lines(bytes, mode);
   std::string text;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "io/char_codes.h"
 #include "io/text.h"
@@ -502,6 +503,55 @@ bool SettleAnsiColours(Pen pen, std::string_view tail, bool whole) {
   pen.blink = blink;
   EndGraphics(pen, graphics);
   return true;
+}
+
+std::optional<size_t> AnsiLastScreensStart(Pen pen, std::string_view tail, bool whole, int rows) {
+  // Every row the window held before has left it once the cursor, wherever
+  // it was, has reached the bottom row (rows - 1 line feeds at most) and
+  // `rows` more line feeds have scrolled it: from the first CR on (which
+  // puts the cursor in the same column whatever came before) drawing from
+  // the place and drawing all of it then go on alike.
+  const size_t wanted = 2 * static_cast<size_t>(rows) + 1;
+  size_t start = tail.size();
+  for (size_t feeds = 0; feeds < wanted + 4; ++feeds) {
+    if (start == 0) return std::nullopt;
+    start = tail.rfind(static_cast<char>(kLf), start - 1);
+    if (start == std::string_view::npos) return std::nullopt;
+  }
+  ++start;
+  // No code begun before the place runs on past it: the last ESC before it
+  // has a final letter after it, before the place (or there is none at all).
+  size_t esc = tail.rfind(static_cast<char>(kEsc), start - 1);
+  size_t from = esc == std::string_view::npos ? 0 : esc + 2;
+  bool sure = esc == std::string_view::npos && whole;
+  for (size_t at = from; !sure && at < start; ++at) sure = IsFinalLetter(ByteAt(tail, at));
+  if (!sure) return std::nullopt;
+  // After it, codes that keep the cursor in its row and are kept whole by
+  // the line cutting, and the line feeds wanted after the first CR.
+  constexpr std::string_view kMoving = "ABHJfsu";
+  constexpr size_t kLongestCode = 40;  // as SettleAnsiColours takes them
+  size_t feeds = 0;
+  bool cr = false;
+  for (size_t at = start; at < tail.size();) {
+    uint8_t byte = ByteAt(tail, at);
+    if (byte == kEsc && at + 1 < tail.size() && tail[at + 1] == '[') {
+      size_t end = at + 2;
+      while (end < tail.size() && !IsFinalLetter(ByteAt(tail, end))) ++end;
+      if (end == tail.size()) break;  // cut off by the end: text
+      std::string_view code = tail.substr(at, end - at + 1);
+      if (code.size() > kLongestCode || code.find_first_of("\r\n") != std::string_view::npos ||
+          kMoving.find(code.back()) != std::string_view::npos)
+        return std::nullopt;
+      at = end + 1;
+      continue;
+    }
+    if (byte == kCr) cr = true;
+    if (byte == kLf && cr) ++feeds;
+    ++at;
+  }
+  if (feeds < wanted) return std::nullopt;
+  if (!SettleAnsiColours(pen, tail.substr(0, start), whole)) return std::nullopt;
+  return start;
 }
 
 }  // namespace zorpy

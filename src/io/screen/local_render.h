@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <optional>
 #include <string_view>
 
 #include "io/screen/local_console.h"
@@ -37,6 +38,17 @@ void RenderAvatar(LocalConsole& screen, Pen pen, bool bell, std::string_view tex
 // of the text, every code of it from the pen as it stands. False, with
 // nothing changed, when `tail` does not settle it for certain.
 bool SettleAnsiColours(Pen pen, std::string_view tail, bool whole);
+
+// Where drawing may start, in `tail` (the last bytes of an ANSI text, all
+// of it when `whole`), so that drawing from there leaves the window's cells
+// (`rows` high), the cursor and the colours as drawing all of the text would,
+// whatever the screen held before: a place after which only colour codes,
+// cursor steps along the row and clears to the line's end come, and enough
+// line feeds to scroll every row there was out of the window, at which the
+// colours are settled (SettleAnsiColours). Sets `pen` to the colours there
+// and returns the place; nothing where it cannot be told for certain. The
+// bells rung and the cursor saved before it are for the caller to look at.
+std::optional<size_t> AnsiLastScreensStart(Pen pen, std::string_view tail, bool whole, int rows);
 
 // The colours a whole ANSI text leaves, read in pieces as it goes by (the
 // caller's copy of a display file, block by block) without drawing it: what
