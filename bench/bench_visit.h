@@ -1,11 +1,13 @@
 // What the benchmarks share: a node directory whose drop file puts an ANSI
-// caller on a socket, the way from start-up to the menu prompt, and the
-// median of a few rounds. Each benchmark is a program of its own in bench/.
+// caller on a socket, the way from start-up to the menu prompt (for one door
+// or many at once), and the median of a few rounds. Each benchmark is a program of its own in bench/.
 #ifndef ZORPY_BENCH_BENCH_VISIT_H_
 #define ZORPY_BENCH_BENCH_VISIT_H_
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -70,6 +72,41 @@ inline double Median(std::vector<double> values) {
 inline double MsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
+}
+
+// Brings many doors started at once to their menu prompts, as callers all
+// arriving together: each answer to the ANSI request goes out before any
+// door gives up waiting for it, then a key now and then for every door not
+// yet at its prompt, then time for a stray key ("Huh?") to have brought the
+// prompt back. False, with the reason on standard error, when one never gets
+// there.
+inline bool BringAllToMenuPrompt(std::vector<std::unique_ptr<DoorProcess>>& doors) {
+  for (auto& door : doors) {
+    if (!door->ReadUntil("\x1b[6n", kBenchTimeoutMs)) {
+      std::fprintf(stderr, "a door never asked for ANSI\n");
+      return false;
+    }
+    door->Send("\x1b[12;40R");
+  }
+  std::vector<bool> at_prompt(doors.size(), false);
+  auto start = std::chrono::steady_clock::now();
+  for (size_t left = doors.size(); left > 0;) {
+    if (MsSince(start) > 6 * kBenchTimeoutMs) {
+      std::fprintf(stderr, "%zu doors never reached the menu prompt\n", left);
+      return false;
+    }
+    for (size_t i = 0; i < doors.size(); ++i) {
+      if (at_prompt[i]) continue;
+      if (doors[i]->ReadUntil(kMenuPrompt, 1)) {
+        at_prompt[i] = true;
+        --left;
+      } else {
+        doors[i]->Send(" ");
+      }
+    }
+    doors.front()->ReadFor(300);
+  }
+  return true;
 }
 
 }  // namespace zorpy

@@ -25,36 +25,7 @@ int main() {
   std::vector<std::unique_ptr<DoorProcess>> doors;
   for (int i = 0; i < kDoors; ++i)
     doors.push_back(std::make_unique<DoorProcess>(ZORPY_BINARY, node.path()));
-  // All at once: every door asks for the caller's ANSI at about the same
-  // time, and each answer goes out before any door gives up waiting for it.
-  for (auto& door : doors) {
-    if (!door->ReadUntil("\x1b[6n", kBenchTimeoutMs)) {
-      std::fprintf(stderr, "a door never asked for ANSI\n");
-      return 1;
-    }
-    door->Send("\x1b[12;40R");
-  }
-  // A key now and then for every door not yet at its prompt, as callers
-  // pressing on through the screens before it; then time for a stray key
-  // ("Huh?") to have brought the prompt back.
-  std::vector<bool> at_prompt(doors.size(), false);
-  auto start = std::chrono::steady_clock::now();
-  for (size_t left = doors.size(); left > 0;) {
-    if (MsSince(start) > 6 * kBenchTimeoutMs) {
-      std::fprintf(stderr, "%zu doors never reached the menu prompt\n", left);
-      return 1;
-    }
-    for (size_t i = 0; i < doors.size(); ++i) {
-      if (at_prompt[i]) continue;
-      if (doors[i]->ReadUntil(kMenuPrompt, 1)) {
-        at_prompt[i] = true;
-        --left;
-      } else {
-        doors[i]->Send(" ");
-      }
-    }
-    doors.front()->ReadFor(300);
-  }
+  if (!BringAllToMenuPrompt(doors)) return 1;
   for (auto& door : doors) door->ReadFor(15);  // about 3 s in all
 
   auto total_cpu = [&] {

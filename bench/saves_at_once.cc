@@ -83,34 +83,7 @@ int main() {
   std::vector<std::unique_ptr<DoorProcess>> doors;
   for (int i = 0; i < kMostDoors; ++i)
     doors.push_back(std::make_unique<DoorProcess>(ZORPY_BINARY, node.path()));
-  // All brought along at once, as in bench_many_idle_doors: each answer to
-  // the ANSI request goes out before any door gives up waiting for it, then
-  // a key now and then for every door not yet at its prompt.
-  for (auto& door : doors) {
-    if (!door->ReadUntil("\x1b[6n", kBenchTimeoutMs)) {
-      std::fprintf(stderr, "a door never asked for ANSI\n");
-      return 1;
-    }
-    door->Send("\x1b[12;40R");
-  }
-  std::vector<bool> at_prompt(doors.size(), false);
-  auto start = std::chrono::steady_clock::now();
-  for (size_t left = doors.size(); left > 0;) {
-    if (MsSince(start) > 6 * kBenchTimeoutMs) {
-      std::fprintf(stderr, "%zu doors never reached the menu prompt\n", left);
-      return 1;
-    }
-    for (size_t i = 0; i < doors.size(); ++i) {
-      if (at_prompt[i]) continue;
-      if (doors[i]->ReadUntil(kMenuPrompt, 1)) {
-        at_prompt[i] = true;
-        --left;
-      } else {
-        doors[i]->Send(" ");
-      }
-    }
-    doors.front()->ReadFor(300);
-  }
+  if (!BringAllToMenuPrompt(doors)) return 1;
   Figures figures[std::size(kCounts)];
   // Round 0 warms up and is not counted.
   for (int round = 0; round <= kRounds; ++round) {

@@ -100,6 +100,12 @@ TEST_F(RemoteVisitTest, ACarrierDropWhileTheDoorWaitsEndsTheVisitWithoutTheDrive
       << "no drain or release on a dead line";
 }
 
+// Jane Doe's drop file, with `minutes` left.
+std::string DropFileWithMinutes(const char* minutes) {
+  return "THE DEMO BOARD\r\nJOHN\r\nSYSOP\r\nCOM1\r\n2400\r\n0\r\nJANE\r\nDOE\r\n"
+         "SPRINGFIELD\r\n1\r\n100\r\n" + std::string(minutes) + "\r\n";
+}
+
 // The log's last lines, their times as ##:##.
 std::vector<std::string> LastLogLines(const FakeHost& visit, size_t count) {
   std::vector<std::string> lines = UntimedLines(visit.dir.Read("ZORPY1.LOG"));
@@ -134,9 +140,7 @@ TEST_F(RemoteVisitTest, AnEndingAtTheKeyAfterSavingLogsTheSaveThenHowTheVisitEnd
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost visit;
-    visit.dir.Write("DORINFO1.DEF",
-                    "THE DEMO BOARD\r\nJOHN\r\nSYSOP\r\nCOM1\r\n2400\r\n0\r\nJANE\r\nDOE\r\n"
-                    "SPRINGFIELD\r\n1\r\n100\r\n" + std::string(c.minutes) + "\r\n");
+    visit.dir.Write("DORINFO1.DEF", DropFileWithMinutes(c.minutes));
     WriteUpToSaving(visit);
     if (c.hang_up_ms) visit.line.DropCarrierAt(c.hang_up_ms);
     EXPECT_EQ(RunDoor(visit.env()), 0);
@@ -167,9 +171,7 @@ TEST_F(RemoteVisitTest, TheLogSaysHowAVisitEndedWhenNeitherQNorLEndedIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost visit;
-    visit.dir.Write("DORINFO1.DEF",
-                    "THE DEMO BOARD\r\nJOHN\r\nSYSOP\r\nCOM1\r\n2400\r\n0\r\nJANE\r\nDOE\r\n"
-                    "SPRINGFIELD\r\n1\r\n100\r\n" + std::string(c.minutes) + "\r\n");
+    visit.dir.Write("DORINFO1.DEF", DropFileWithMinutes(c.minutes));
     visit.line.SendAt(1010, "\x1b[12;40R");
     visit.line.SendAt(5000, " ");  // the title's key; then the menu waits
     if (c.hang_up) visit.line.DropCarrierAt(20000);
