@@ -81,19 +81,32 @@ std::string AnsiArt(std::mt19937& random, bool unsettled, std::vector<std::strin
           column += run;
           continue;
         case 1:
-          art += "\x1b[s\x1b[" + std::to_string(1 + pick(24)) + ";" +
-                 std::to_string(1 + pick(80)) + "H*\x1b[u";
+        {
+          // The picks in the order the digests were taken in (a compiler
+          // may evaluate the operands of + in either order).
+          int column_to = 1 + pick(80), row_to = 1 + pick(24);
+          art += "\x1b[s\x1b[" + std::to_string(row_to) + ";" + std::to_string(column_to) +
+                 "H*\x1b[u";
           continue;
+        }
         case 2:
           art += unsettled ? "\x1b[5m" : pick(2) ? "\x1b[0;5;33m" : "\x1b[m";
           break;
         case 3:
         case 4:
-          art += "\x1b[" + std::string(pick(2) ? "1;" : unsettled ? "" : "0;") +
-                 std::to_string(30 + pick(8)) + ";" + std::to_string(40 + pick(8)) + "m";
+        {
+          int background = 40 + pick(8), foreground = 30 + pick(8);
+          bool bold = pick(2) != 0;
+          art += "\x1b[" + std::string(bold ? "1;" : unsettled ? "" : "0;") +
+                 std::to_string(foreground) + ";" + std::to_string(background) + "m";
           break;
+        }
         default:
-          art += "\x1b[" + std::string(pick(2) ? "1;" : "") + std::to_string(30 + pick(8)) + "m";
+        {
+          int foreground = 30 + pick(8);
+          bool bold = pick(2) != 0;
+          art += "\x1b[" + std::string(bold ? "1;" : "") + std::to_string(foreground) + "m";
+        }
       }
       art.append(static_cast<size_t>(run), static_cast<char>(kShades[pick(sizeof kShades)]));
       column += run;
@@ -128,9 +141,12 @@ std::string AvatarArt(std::mt19937& random) {
           art += "\x16\x07";
           break;
         case 4:
-          art += std::string("\x16\x08") + static_cast<char>(1 + pick(24)) +
-                 static_cast<char>(1 + pick(80));
+        {
+          char column_to = static_cast<char>(1 + pick(80));
+          char row_to = static_cast<char>(1 + pick(24));
+          art += std::string("\x16\x08") + row_to + column_to;
           break;
+        }
         case 5:
           art += std::string("\x19") + static_cast<char>(176 + pick(4)) +
                  static_cast<char>(run);

@@ -69,10 +69,14 @@ std::string Art(std::mt19937& random, size_t size, const Mix& mix) {
         case 0:
           art += "\x1b[" + std::to_string(run) + "C";
           break;
-        case 1:
-          art += "\x1b[" + std::string(mix.resets && pick(2) ? "0;" : "") + "1;" +
-                 std::to_string(30 + pick(8)) + ";" + std::to_string(40 + pick(8)) + "m";
+        case 1: {
+          // One pick after another: the operands of + may go in either order.
+          bool reset = mix.resets && pick(2);
+          int foreground = 30 + pick(8), background = 40 + pick(8);
+          art += "\x1b[" + std::string(reset ? "0;" : "") + "1;" + std::to_string(foreground) +
+                 ";" + std::to_string(background) + "m";
           break;
+        }
         case 2:
           art += pick(2) ? "\x1b[K" : "\x1b[2D";
           break;
