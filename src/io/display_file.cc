@@ -167,14 +167,13 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
     bool settled = false, tail_read = false;
     std::optional<AnsiColourReading> colours;
     FileInfo identity;
-    if (settings.LocalEcho && mode == kAnsi && file.Info(&identity) == 0) {
-      if (std::optional<ColourState> known = io.settled_colours.Find(identity, before)) {
+    if (settings.LocalEcho && mode == kAnsi) {
+      std::optional<ColourState> known;
+      if (file.Info(&identity) == 0) known = io.settled_colours.Find(identity, before);
+      if (known) {
         attribute = known->attribute, bold = known->bold, blink = known->blink;
         settled = tail_read = true;
-      }
-    }
-    if (settings.LocalEcho && mode == kAnsi && !settled) {
-      if (size > static_cast<int64_t>(kCopyBlock)) {
+      } else if (size > static_cast<int64_t>(kCopyBlock)) {
         tail_read = true;
         settled = SettledWithoutDrawing(io, file_name, file, size, mode, after);
         Rewind(io, file_name, file);
@@ -201,7 +200,7 @@ void ShowOneFile(Layer& io, std::string_view file_name, uint8_t mode) {
       } else {
         if (!tail_read) settled = SettledWithoutDrawing(io, file_name, file, size, mode, after);
         if (!settled && colours) settled = colours->Settle(after);
-        if (settled && mode == kAnsi && identity.size == size)
+        if (settled && identity.size == size)
           io.settled_colours.Record(identity, before, ColourState{attribute, bold, blink});
       }
       if (!settled) {

@@ -158,15 +158,31 @@ void EndGraphics(Pen pen, Graphics graphics) {
   pen.attribute = attribute;
 }
 
-void SetGraphics(Pen pen, std::string_view parameters) {
-  Graphics graphics = StartGraphics(pen);
+// Runs each value of a colour code's `parameters` ("1;33;40") on bold,
+// blink and `graphics`; true when one of them resets every part (0, 7, 8).
+bool RunGraphicsValues(bool& bold, bool& blink, std::string_view parameters,
+                       Graphics* graphics) {
+  bool reset = false;
   for (;;) {
     size_t semicolon = parameters.find(';');
-    Sgr(pen.bold, pen.blink, static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon))),
-        &graphics.foreground, &graphics.background);
-    if (semicolon == std::string_view::npos) break;
+    auto value = static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon)));
+    Sgr(bold, blink, value, &graphics->foreground, &graphics->background);
+    reset = reset || value == 0 || value == 7 || value == 8;
+    if (semicolon == std::string_view::npos) return reset;
     parameters.remove_prefix(semicolon + 1);
   }
+}
+
+// A code no longer than this, holding no line end, reaches the local screen
+// whole through the line cutting; any other may be cut into text there.
+constexpr size_t kLongestWholeCode = 40;
+bool KeptWhole(std::string_view code) {
+  return code.size() <= kLongestWholeCode && code.find_first_of("\r\n") == std::string_view::npos;
+}
+
+void SetGraphics(Pen pen, std::string_view parameters) {
+  Graphics graphics = StartGraphics(pen);
+  RunGraphicsValues(pen.bold, pen.blink, parameters, &graphics);
   EndGraphics(pen, graphics);
 }
 
@@ -328,10 +344,6 @@ void RenderAvatar(LocalConsole& screen, Pen pen, bool bell, std::string_view tex
   if (text.size() > run) WriteLocal(screen, pen, bell, text.substr(run));
 }
 
-namespace {
-constexpr size_t kLongestSettledCode = 40;  // as SettleAnsiColours takes them
-}  // namespace
-
 AnsiColourReading::AnsiColourReading(Pen pen) : bold_(pen.bold), blink_(pen.blink) {
   Graphics graphics = StartGraphics(pen);
   foreground_ = graphics.foreground;
@@ -339,24 +351,18 @@ AnsiColourReading::AnsiColourReading(Pen pen) : bold_(pen.bold), blink_(pen.blin
 }
 
 void AnsiColourReading::Run(std::string_view code) {
-  // A line end inside would cut it into text; a long one might be cut.
-  if (code.size() > kLongestSettledCode || code.find_first_of("\r\n") != std::string_view::npos) {
+  if (!KeptWhole(code)) {
     failed_ = true;
     return;
   }
   if (code.back() != 'm') return;
-  std::string_view parameters = code.substr(2, code.size() - 3);
-  for (;;) {
-    size_t semicolon = parameters.find(';');
-    auto value = static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon)));
-    Sgr(bold_, blink_, value, &foreground_, &background_);
-    if (semicolon == std::string_view::npos) break;
-    parameters.remove_prefix(semicolon + 1);
-  }
+  Graphics graphics{foreground_, background_};
+  RunGraphicsValues(bold_, blink_, code.substr(2, code.size() - 3), &graphics);
+  foreground_ = graphics.foreground, background_ = graphics.background;
 }
 
 void AnsiColourReading::Open(std::string_view bytes) {
-  open_.assign(bytes.substr(0, kLongestSettledCode + 1));
+  open_.assign(bytes.substr(0, kLongestWholeCode + 1));
   open_length_ = bytes.size();
   open_line_end_ = bytes.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -372,12 +378,12 @@ void AnsiColourReading::Read(std::string_view piece) {
       size_t end = open_length_ == 1 ? 1 : 0;
       while (end < piece.size() && !IsFinalLetter(ByteAt(piece, end))) ++end;
       std::string_view part = piece.substr(0, std::min(end + 1, piece.size()));
-      if (open_.size() <= kLongestSettledCode)
-        open_.append(part.substr(0, kLongestSettledCode + 1 - open_.size()));
+      if (open_.size() <= kLongestWholeCode)
+        open_.append(part.substr(0, kLongestWholeCode + 1 - open_.size()));
       open_length_ += part.size();
       open_line_end_ = open_line_end_ || part.find_first_of("\r\n") != std::string_view::npos;
       if (end == piece.size()) return;  // still open
-      if (open_line_end_ || open_length_ > kLongestSettledCode) {
+      if (open_line_end_ || open_length_ > kLongestWholeCode) {
         failed_ = true;
         return;
       }
@@ -470,33 +476,18 @@ bool SettleAnsiColours(Pen pen, std::string_view tail, bool whole) {
   // From there the codes are read as the renderer reads them, on a copy of
   // the pen; what came before counts only for the whole text, or until a
   // reset sets every part of it.
-  constexpr size_t kLongestCode = 40;  // kept whole by the line cutting
   bool bold = pen.bold, blink = pen.blink;
   Graphics graphics = StartGraphics(pen);
   bool settled = whole;
   while ((at = tail.find(static_cast<char>(kEsc), at)) != std::string_view::npos) {
-    if (at + 1 == tail.size() || tail[at + 1] != '[') {
-      ++at;  // text
-      continue;
-    }
-    size_t end = at + 2;
-    while (end < tail.size() && !IsFinalLetter(ByteAt(tail, end))) ++end;
-    if (end == tail.size()) break;  // cut off by the end: text
-    std::string_view code = tail.substr(at, end - at + 1);
-    // A line end inside would cut it into text; a long one might be cut.
-    if (code.size() > kLongestCode || code.find_first_of("\r\n") != std::string_view::npos)
-      return false;
-    at = end + 1;
+    Piece piece = AnsiPiece(tail, at);
+    if (piece.kind == PieceKind::kCutCode) break;  // cut off by the end: text
+    std::string_view code = tail.substr(at, piece.length);
+    at += piece.length;
+    if (piece.kind == PieceKind::kText) continue;
+    if (!KeptWhole(code)) return false;
     if (code.back() != 'm') continue;
-    std::string_view parameters = code.substr(2, code.size() - 3);
-    for (;;) {
-      size_t semicolon = parameters.find(';');
-      auto value = static_cast<uint8_t>(TextValue(parameters.substr(0, semicolon)));
-      Sgr(bold, blink, value, &graphics.foreground, &graphics.background);
-      settled = settled || value == 0 || value == 7 || value == 8;
-      if (semicolon == std::string_view::npos) break;
-      parameters.remove_prefix(semicolon + 1);
-    }
+    if (RunGraphicsValues(bold, blink, code.substr(2, code.size() - 3), &graphics)) settled = true;
   }
   if (!settled) return false;
   pen.bold = bold;
@@ -529,21 +520,20 @@ std::optional<size_t> AnsiLastScreensStart(Pen pen, std::string_view tail, bool 
   // After it, codes that keep the cursor in its row and are kept whole by
   // the line cutting, and the line feeds wanted after the first CR.
   constexpr std::string_view kMoving = "ABHJfsu";
-  constexpr size_t kLongestCode = 40;  // as SettleAnsiColours takes them
   size_t feeds = 0;
   bool cr = false;
   for (size_t at = start; at < tail.size();) {
     uint8_t byte = ByteAt(tail, at);
-    if (byte == kEsc && at + 1 < tail.size() && tail[at + 1] == '[') {
-      size_t end = at + 2;
-      while (end < tail.size() && !IsFinalLetter(ByteAt(tail, end))) ++end;
-      if (end == tail.size()) break;  // cut off by the end: text
-      std::string_view code = tail.substr(at, end - at + 1);
-      if (code.size() > kLongestCode || code.find_first_of("\r\n") != std::string_view::npos ||
-          kMoving.find(code.back()) != std::string_view::npos)
-        return std::nullopt;
-      at = end + 1;
-      continue;
+    if (byte == kEsc) {
+      Piece piece = AnsiPiece(tail, at);
+      if (piece.kind == PieceKind::kCutCode) break;  // cut off by the end: text
+      if (piece.kind == PieceKind::kCode) {
+        std::string_view code = tail.substr(at, piece.length);
+        if (!KeptWhole(code) || kMoving.find(code.back()) != std::string_view::npos)
+          return std::nullopt;
+        at += piece.length;
+        continue;
+      }
     }
     if (byte == kCr) cr = true;
     if (byte == kLf && cr) ++feeds;
