@@ -116,26 +116,21 @@ void LocalConsole::CatchUp(const std::function<void(PutOffDrawing&)>& draw) {
 }
 
 void LocalConsole::KeepWrite(std::string_view bytes, uint8_t attr) {
-  // Appended to the last write where it can be, with no record made for it.
-  if (!kept_.empty() && kept_.back().kind == Change::kWrite && kept_.back().attribute == attr) {
-    if (ahead_known_) {
-      for (char byte : bytes) Advance(ahead_, static_cast<uint8_t>(byte));
-    }
-    kept_.back().text.append(bytes);
-    return;
+  if (ahead_known_) {
+    for (char byte : bytes) Advance(ahead_, static_cast<uint8_t>(byte));
   }
-  Keep({Change::kWrite, attr, 0, 0, 0, 0, std::string(bytes)});
+  // Runs of writes in one attribute are kept as one, appended to the last
+  // with no record made for them.
+  if (!kept_.empty() && kept_.back().kind == Change::kWrite && kept_.back().attribute == attr) {
+    kept_.back().text.append(bytes);
+  } else {
+    kept_.push_back({Change::kWrite, attr, 0, 0, 0, 0, std::string(bytes)});
+  }
 }
 
 void LocalConsole::Keep(Change change) {
   Follow(change);
-  // Runs of writes in one attribute are kept as one.
-  if (change.kind == Change::kWrite && !kept_.empty() && kept_.back().kind == Change::kWrite &&
-      kept_.back().attribute == change.attribute) {
-    kept_.back().text += change.text;
-  } else {
-    kept_.push_back(std::move(change));
-  }
+  kept_.push_back(std::move(change));
 }
 
 void LocalConsole::Apply(const Change& change) {
@@ -182,11 +177,6 @@ void LocalConsole::Follow(const Change& change) {
       SetWindowOf(place, change.a, change.b, change.c, change.d);
       ahead_known_ = true;
       break;
-    case Change::kWrite:
-      if (ahead_known_) {
-        for (char byte : change.text) Advance(place, static_cast<uint8_t>(byte));
-      }
-      break;
     case Change::kClearWindow:
       place.column = place.left, place.row = place.top;
       ahead_known_ = true;
@@ -212,6 +202,7 @@ void LocalConsole::Follow(const Change& change) {
     case Change::kDrawing:
       ahead_known_ = ahead_saved_known_ = false;
       break;
+    case Change::kWrite:  // kept by KeepWrite, which follows it itself
     case Change::kClearToEndOfLine:
     case Change::kCells:
       break;

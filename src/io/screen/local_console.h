@@ -125,10 +125,10 @@ class LocalConsole {
     int a = 0, b = 0, c = 0, d = 0;
     std::string text;
   };
-  // Keeps the change, while behind, following where it leaves the window and
-  // the cursor.
+  // Keeps the change (any but a write), while behind, following where it
+  // leaves the window and the cursor.
   void Keep(Change change);
-  // Keeps a write, added to the write kept last where it has the same
+  // The same for a write, added to the write kept last where it has the same
   // attribute.
   void KeepWrite(std::string_view bytes, uint8_t attr);
   void Apply(const Change& change);
