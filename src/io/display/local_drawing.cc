@@ -20,8 +20,15 @@ namespace {
 constexpr int64_t kShortcutFrom = 256 * 1024;
 constexpr size_t kLastBlock = 64 * 1024;
 
-// Whether any of `bytes` bytes of `file`, from its start, is one of `what`.
-int HoldsAny(File& file, int64_t bytes, std::string_view what, bool* found) {
+// Whether any byte of `bytes` is one of `what`.
+bool HoldsAny(std::string_view bytes, std::string_view what) {
+  for (char c : what)
+    if (std::memchr(bytes.data(), c, bytes.size())) return true;
+  return false;
+}
+
+// Whether any of the first `bytes` bytes of `file` is one of `what`.
+int FileHoldsAny(File& file, int64_t bytes, std::string_view what, bool* found) {
   *found = false;
   if (int error = file.Seek(0)) return error;
   auto block = std::make_unique<char[]>(kLastBlock);
@@ -30,7 +37,7 @@ int HoldsAny(File& file, int64_t bytes, std::string_view what, bool* found) {
     size_t want = static_cast<size_t>(std::min<int64_t>(bytes, kLastBlock));
     if (int error = file.Read(block.get(), want, &got)) return error;
     if (got == 0) break;
-    for (char c : what) *found = *found || std::memchr(block.get(), c, got) != nullptr;
+    *found = HoldsAny(std::string_view(block.get(), got), what);
     bytes -= static_cast<int64_t>(got);
   }
   return 0;
@@ -54,12 +61,12 @@ int DrawingStart(LocalConsole& screen, Pen pen, bool bell, File& file, int64_t s
   int rows = screen.window_bottom() - screen.window_top() + 1;
   std::optional<size_t> place;
   if (got == tail.size()) place = AnsiLastScreensStart(there, tail, from == 0, rows);
-  bool found = true;
-  if (place) {
-    std::string_view before = bell ? std::string_view("s\a") : std::string_view("s");
-    if (int error = HoldsAny(file, from + static_cast<int64_t>(*place), before, &found))
-      return error;
-  }
+  if (!place) return file.Seek(0);
+  // Before the place: the last block's bytes, read already, then the file's.
+  std::string_view unwanted = bell ? std::string_view("s\a") : std::string_view("s");
+  bool found = HoldsAny(std::string_view(tail).substr(0, *place), unwanted);
+  if (!found)
+    if (int error = FileHoldsAny(file, from, unwanted, &found)) return error;
   if (found) return file.Seek(0);
   *start = from + static_cast<int64_t>(*place);
   pen.attribute = attribute, pen.bold = bold, pen.blink = blink;
