@@ -175,6 +175,17 @@ class Files {
 std::string_view DirectoryPart(std::string_view path);
 std::string_view NamePart(std::string_view path);
 
+// Whether `a` and `b` are one name ignoring the case of ASCII letters, as
+// the door and its tools find names.
+constexpr bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
+  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (upper(a[i]) != upper(b[i])) return false;
+  }
+  return true;
+}
+
 // Forwards every call to a target, so that a wrapper overrides only the calls
 // it changes. The target must outlive the wrapper.
 class FilesWrapper : public Files {

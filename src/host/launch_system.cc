@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "host/retry.h"
+
 namespace zorpy {
 
 PathKind KindOf(const std::string& path) {
@@ -31,10 +33,7 @@ int RealPath(const std::string& path, std::string* real) {
 int EnterDirectory(const std::string& path) { return chdir(path.c_str()) == 0 ? 0 : errno; }
 
 int ReadSmallFile(const std::string& path, size_t most, SmallFile* file) {
-  int fd;
-  do {
-    fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  } while (fd < 0 && errno == EINTR);
+  int fd = Retry([&] { return open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
   if (fd < 0) return errno;
   int error = 0;
   struct stat entry;

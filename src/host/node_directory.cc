@@ -7,20 +7,9 @@
 
 #include <cerrno>
 
+#include "host/retry.h"
+
 namespace zorpy {
-
-namespace {
-
-template <typename Call>
-int Retried(Call call) {
-  int result;
-  do {
-    result = call();
-  } while (result < 0 && errno == EINTR);
-  return result;
-}
-
-}  // namespace
 
 NodeDirectory::~NodeDirectory() {
   if (fd_ >= 0) close(fd_);
@@ -28,7 +17,7 @@ NodeDirectory::~NodeDirectory() {
 
 int NodeDirectory::Open(const std::string& path) {
   // Not closed on exec: the door inherits it, and the lock with it.
-  fd_ = Retried([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY); });
+  fd_ = Retry([&] { return open(path.c_str(), O_RDONLY | O_DIRECTORY); });
   if (fd_ < 0) return errno;
   // Above standard error, even where the board left one of those closed,
   // so that handing the caller's socket over never replaces it.
@@ -43,16 +32,12 @@ int NodeDirectory::Open(const std::string& path) {
 }
 
 int NodeDirectory::Lock() {
-  return Retried([&] { return flock(fd_, LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
+  return Retry([&] { return flock(fd_, LOCK_EX | LOCK_NB); }) == 0 ? 0 : errno;
 }
 
-NodeDirectory::Entry NodeDirectory::Kind(const std::string& name) const {
+bool NodeDirectory::OwnEntry(const std::string& name) const {
   struct stat entry;
-  if (fstatat(fd_, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) return Entry::kNone;
-  if (!S_ISLNK(entry.st_mode)) return Entry::kOther;
-  struct stat target;
-  bool directory = fstatat(fd_, name.c_str(), &target, 0) == 0 && S_ISDIR(target.st_mode);
-  return directory ? Entry::kLinkToDirectory : Entry::kLink;
+  return fstatat(fd_, name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISLNK(entry.st_mode);
 }
 
 std::string NodeDirectory::Temporary(const std::string& name, std::string_view suffix) {
@@ -75,15 +60,15 @@ int NodeDirectory::MakeLink(const std::string& name, const std::string& target) 
 int NodeDirectory::WriteFile(const std::string& name, std::string_view bytes, mode_t mode) {
   std::string temporary = Temporary(name, "tmp");
   unlinkat(fd_, temporary.c_str(), 0);
-  int file = Retried([&] {
+  int file = Retry([&] {
     return openat(fd_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                   mode);
   });
   if (file < 0) return errno;
   int error = 0;
   for (size_t written = 0; written < bytes.size() && error == 0;) {
-    ssize_t n = Retried([&] {
-      return static_cast<int>(write(file, bytes.data() + written, bytes.size() - written));
+    ssize_t n = Retry([&] {
+      return write(file, bytes.data() + written, bytes.size() - written);
     });
     if (n < 0) {
       error = errno;

@@ -27,9 +27,9 @@ class NodeDirectory {
   // another process holds it.
   int Lock();
 
-  // What the entry `name` is, its links not followed.
-  enum class Entry { kNone, kLink, kLinkToDirectory, kOther };
-  Entry Kind(const std::string& name) const;
+  // Whether the entry `name` is there and is not a symbolic link: a file of
+  // the node's own rather than a link to the wall.
+  bool OwnEntry(const std::string& name) const;
 
   // Points the link `name` at `target`: a new link under a temporary name,
   // renamed over whatever link is there, so the name is never missing.

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/retry.h"
+
 namespace zorpy {
 
 namespace {
@@ -54,21 +56,6 @@ char Upper(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (Upper(a[i]) != Upper(b[i])) return false;
-  }
-  return true;
-}
-
-template <typename Call>
-auto Retry(Call call) {
-  for (;;) {
-    auto result = call();
-    if (result >= 0 || errno != EINTR) return result;
-  }
-}
 
 int OpenFlags(OpenMode mode) {
   int flags = O_CLOEXEC | O_NOCTTY;
@@ -372,7 +359,7 @@ std::string PosixFiles::Find(std::string_view name) {
     if (DIR* dir = fdopendir(fd)) {
       while (const dirent* entry = readdir(dir)) {
         std::string_view entry_name = entry->d_name;
-        if (SameIgnoringCase(entry_name, exact) &&
+        if (SameNameIgnoringCase(entry_name, exact) &&
             (found.empty() || entry_name < found)) {
           found = entry_name;
         }

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "host/files.h"
+
 namespace zorpy {
 
 namespace {
@@ -92,13 +94,6 @@ std::string_view Trim(std::string_view text) {
   return text;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 // A whole number of 32 bits, spaces around it allowed: "-1", "57600".
 std::optional<long> Number(std::string_view text) {
   text = Trim(text);
@@ -118,7 +113,7 @@ std::optional<long> Number(std::string_view text) {
 // "COM1:" (DOOR.SYS) or "COM1": the port's number.
 std::optional<long> ComPort(std::string_view text) {
   text = Trim(text);
-  if (text.size() < 4 || !SameIgnoringCase(text.substr(0, 3), "com")) return std::nullopt;
+  if (text.size() < 4 || !SameNameIgnoringCase(text.substr(0, 3), "com")) return std::nullopt;
   text.remove_prefix(3);
   if (text.back() == ':') text.remove_suffix(1);
   if (text.empty() || text.front() == '-' || text.front() == '+') return std::nullopt;
@@ -140,8 +135,7 @@ struct Lines {
 Lines SplitLines(DropFormat format, std::string_view bytes) {
   Shape shape = ShapeOf(format);
   Lines result;
-  std::string line;
-  bool open = false;  // bytes of a line with no line end yet
+  std::string line;  // the bytes of a line with no line end yet
   for (char c : bytes) {
     if (result.lines.size() == shape.most || c == kDosEndOfFile) break;
     size_t number = result.lines.size() + 1;
@@ -149,17 +143,12 @@ Lines SplitLines(DropFormat format, std::string_view bytes) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       result.lines.push_back(std::move(line));
       line.clear();
-      open = false;
       continue;
     }
     // A CR is a control byte anywhere but before the LF, where it is held
     // back: it stays one byte past the longest line at most.
-    if (!line.empty() && line.back() == '\r') {
-      result.error = Describe(format, number) + " holds control bytes";
-      return result;
-    }
     uint8_t byte = static_cast<uint8_t>(c);
-    if ((byte < 32 && c != '\r') || byte == 127) {
+    if ((!line.empty() && line.back() == '\r') || (byte < 32 && c != '\r') || byte == 127) {
       result.error = Describe(format, number) + " holds control bytes";
       return result;
     }
@@ -169,9 +158,8 @@ Lines SplitLines(DropFormat format, std::string_view bytes) {
       return result;
     }
     line += c;
-    open = true;
   }
-  if (open && result.lines.size() < shape.most) {
+  if (!line.empty() && result.lines.size() < shape.most) {
     if (line.back() == '\r') line.pop_back();
     result.lines.push_back(std::move(line));
   }
@@ -309,7 +297,7 @@ DropReading FromDoorSys(const std::vector<std::string>& lines) {
   out[5] = "0";
   SplitName(name, &out[6], &out[7]);
   out[8] = lines[10];
-  out[9] = SameIgnoringCase(graphics, "GR") || SameIgnoringCase(graphics, "RIP") ? "1" : "0";
+  out[9] = SameNameIgnoringCase(graphics, "GR") || SameNameIgnoringCase(graphics, "RIP") ? "1" : "0";
   out[10] = std::to_string(security);
   out[11] = std::to_string(minutes);
   return {call, ""};
@@ -330,10 +318,10 @@ std::string_view FormatName(DropFormat format) {
 }
 
 std::optional<DropFormat> FormatByName(std::string_view file_name) {
-  if (SameIgnoringCase(file_name, "DOOR.SYS")) return DropFormat::kDoorSys;
-  if (SameIgnoringCase(file_name, "DOOR32.SYS")) return DropFormat::kDoor32Sys;
-  if (file_name.size() == 12 && SameIgnoringCase(file_name.substr(0, 7), "DORINFO") &&
-      SameIgnoringCase(file_name.substr(8), ".DEF")) {
+  if (SameNameIgnoringCase(file_name, "DOOR.SYS")) return DropFormat::kDoorSys;
+  if (SameNameIgnoringCase(file_name, "DOOR32.SYS")) return DropFormat::kDoor32Sys;
+  if (file_name.size() == 12 && SameNameIgnoringCase(file_name.substr(0, 7), "DORINFO") &&
+      SameNameIgnoringCase(file_name.substr(8), ".DEF")) {
     char n = file_name[7];
     if ((n >= '0' && n <= '9') || (n >= 'A' && n <= 'Z') || (n >= 'a' && n <= 'z'))
       return DropFormat::kDorinfo;

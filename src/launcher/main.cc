@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "host/files.h"
 #include "host/launch_system.h"
 #include "host/node_directory.h"
 #include "host/posix_system_log.h"
@@ -73,8 +74,6 @@ std::string Directory(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-std::string BaseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
-
 // Readies the node directory and starts the door there; returns only when
 // it cannot, by the Stop it throws.
 [[noreturn]] void Launch(const LauncherArguments& arguments, const char* program) {
@@ -113,9 +112,9 @@ std::string BaseName(const std::string& path) { return path.substr(path.rfind('/
   // Everything is checked before anything is changed. In the wall directory
   // itself the files are the wall's already.
   const bool in_wall = node == wall;
-  const std::string drop_name = BaseName(drop);
+  const std::string drop_name(NamePart(drop));
   auto check_free = [&](const std::string& name) {
-    if (directory.Kind(name) == NodeDirectory::Entry::kOther)
+    if (directory.OwnEntry(name))
       throw NotReady(node + "/" + name +
                      " is a file of the node's own, not a link to the wall: move it away");
   };
@@ -169,7 +168,7 @@ std::string BaseName(const std::string& path) { return path.substr(path.rfind('/
       make_link(name, wall + "/" + WallFileFor(name, wall_entries));
     // A menu of the node's own stays, and the door shows it in place of the wall's.
     for (const std::string& menu : WallMenus(wall_entries))
-      if (directory.Kind(menu) != NodeDirectory::Entry::kOther) make_link(menu, wall + "/" + menu);
+      if (!directory.OwnEntry(menu)) make_link(menu, wall + "/" + menu);
   }
   if (call.format != DropFormat::kDorinfo) {
     if (int error = directory.WriteFile(kWrittenDropFile, DorinfoBytes(call.dorinfo), 0600))

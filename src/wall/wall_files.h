@@ -9,6 +9,8 @@
 #include <array>
 #include <string_view>
 
+#include "host/files.h"
+
 namespace zorpy {
 
 inline constexpr std::string_view kAnsName = "ZORPY1.ANS";
@@ -20,16 +22,6 @@ inline constexpr std::string_view kLockName = "ZORPY1.LCK";
 
 // The files a change of the wall writes, in the order a save writes them.
 inline constexpr std::array kWallFiles = {kAnsName, kDatName, kAscName, kHistoryName};
-
-// Whether `a` and `b` are one name ignoring case, as the door finds names.
-constexpr bool SameNameIgnoringCase(std::string_view a, std::string_view b) {
-  auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
 
 // Whether `name` is one of kWallFiles, ignoring case.
 constexpr bool IsWallFileName(std::string_view name) {
