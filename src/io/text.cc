@@ -100,6 +100,13 @@ std::string TwoDigitText(int32_t number) {
   return text.size() == 1 ? "0" + text : text;
 }
 
+std::string HexText(uint64_t value, int digits) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string text(static_cast<size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = kDigits[value & 15];
+  return text;
+}
+
 int32_t TextValue(std::string_view text) {
   size_t i = 0;
   while (i < text.size() && text[i] == ' ') ++i;

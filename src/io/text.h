@@ -30,6 +30,8 @@ std::string LowerText(std::string_view text);
 std::string ProperCaseText(std::string_view text);
 std::string DecimalText(int32_t number);
 std::string TwoDigitText(int32_t number);
+// `value` as `digits` lower-case hex digits, its lowest ones.
+std::string HexText(uint64_t value, int digits);
 int32_t TextValue(std::string_view text);
 
 // Seconds by the DOS formula, which counts no leap days; only differences

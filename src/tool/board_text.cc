@@ -1,23 +1,22 @@
 #include "tool/board_text.h"
 
 #include "host/cp437.h"
+#include "io/char_codes.h"
+#include "io/line/caller_charset.h"
 #include "io/text.h"
 
 namespace zorpy {
 
 namespace {
 
-constexpr char kEsc = '\x1b';
-
 // One UTF-8 character from the front of `bytes`, taken off it; nullopt (one
 // byte taken) for a byte that begins none, a broken or overlong form, or a
 // surrogate.
 std::optional<char32_t> NextUtf8(std::string_view& bytes) {
   auto lead = static_cast<uint8_t>(bytes.front());
-  size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead <= 0xdf ? 2
-                  : lead >= 0xe0 && lead <= 0xef                ? 3
-                  : lead >= 0xf0 && lead <= 0xf4                ? 4
-                                                                : 0;
+  // Utf8SequenceLength is 1 for ASCII and for a byte that leads nothing.
+  auto length = static_cast<size_t>(lead < 0x80 ? 1 : Utf8SequenceLength(lead));
+  if (lead >= 0x80 && length == 1) length = 0;
   if (length == 0 || bytes.size() < length) {
     bytes.remove_prefix(1);
     return std::nullopt;

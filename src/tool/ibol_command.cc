@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <memory>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "door/activity_log.h"
@@ -15,6 +16,7 @@
 #include "tool/ibol_state.h"
 #include "tool/message_area.h"
 #include "tool/stored_message.h"
+#include "wall/colour_picker.h"
 #include "wall/history_changes.h"
 #include "wall/history_file.h"
 #include "wall/one_liner_files.h"
@@ -62,13 +64,6 @@ void WriteState(Layer& io, const IbolState& state) {
     directory->Remove(temp);
     FailFileOperation(io, kIbolStateName, op, error);
   }
-}
-
-std::vector<HistoryRecord> KeptHistory(Layer& io) {
-  std::vector<HistoryRecord> kept;
-  if (int error = ReadKeptHistory(*io.env.files, &kept); error != 0 && error != ENOENT)
-    FailFileOperation(io, kHistoryName, FileOp::kRead, error);
-  return kept;
 }
 
 // This board's records that go out: those after the last one posted, or,
@@ -141,11 +136,12 @@ void RunIbol(Layer& io, const WallToolCommand& command, std::string* out) {
       uint32_t sent = state.sent.value_or(0);
       uint32_t highest = scan.highest;
       std::string last_msgid;
-      for (const HistoryRecord& record : ToPost(KeptHistory(io), state.sent)) {
+      std::vector<HistoryRecord> kept = KeptHistory(io);
+      for (const HistoryRecord& record : ToPost(kept, state.sent)) {
         sent = std::max(sent, record.serial);
         std::string msgid = PostMsgid(command.address, record.serial);
         if (scan.own.count(msgid)) continue;
-        OutgoingLine line{record.author, record.text, EntryOfRecord(record).TextColour};
+        OutgoingLine line{record.author, record.text, ColourOfNumber(record.colour).TextColour};
         std::string bytes =
             StoredMessageBytes(OutgoingPost(line, signing, record.serial, io.env.clock->Now()));
         if (int error = AddAreaMessage(files, area, bytes, &highest); error != 0)
@@ -171,7 +167,7 @@ void RunIbol(Layer& io, const WallToolCommand& command, std::string* out) {
         records.push_back(std::move(record));
       }
       HistoryImport import;
-      WallChange change = PlanImport(io, records, &import);
+      WallChange change = PlanImport(io, std::move(kept), records, &import);
       counts.added = import.added;
       counts.held = import.held;
 

@@ -6,6 +6,7 @@
 #include "io/text.h"
 #include "tool/board_text.h"
 #include "tool/message_text.h"
+#include "wall/history_file.h"
 
 namespace zorpy {
 
@@ -16,13 +17,6 @@ constexpr std::string_view kSourceField = "Source";
 constexpr std::string_view kOnelinerField = "Oneliner";
 // As much of a MSGID as the wall's history keeps.
 constexpr size_t kMaxIdentity = 72;
-
-std::string Hex(uint64_t value, int digits) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex(static_cast<size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) hex[static_cast<size_t>(i)] = kDigits[value & 15];
-  return hex;
-}
 
 // Where a text longer than a writer's line can be parted: a single blank
 // between two words within kIbolLineLength, the last such; npos when none.
@@ -48,15 +42,6 @@ std::optional<std::string_view> FieldValue(std::string_view line, std::string_vi
   return value;
 }
 
-// FNV-1a, 64 bits: a digest for telling posts apart, not for security.
-uint64_t Digest(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325u) {
-  for (char c : bytes) {
-    hash ^= static_cast<uint8_t>(c);
-    hash *= 0x100000001b3u;
-  }
-  return hash;
-}
-
 // A MSGID's value as it may be kept and shown: printable ASCII, cut.
 std::string CleanIdentity(std::string_view msgid) {
   std::string clean;
@@ -69,7 +54,7 @@ std::string CleanIdentity(std::string_view msgid) {
 }  // namespace
 
 std::string PostMsgid(const FtnAddress& address, uint32_t serial) {
-  return FtnAddressText(address) + " " + Hex(serial, 8);
+  return FtnAddressText(address) + " " + HexText(serial, 8);
 }
 
 StoredMessage OutgoingPost(const OutgoingLine& line, const PostSigning& signing, uint32_t serial,
@@ -108,7 +93,7 @@ StoredMessage OutgoingPost(const OutgoingLine& line, const PostSigning& signing,
 }
 
 std::string MessageIdentity(const StoredMessage& message) {
-  uint64_t digest = Digest(message.date_time, Digest(message.from + '\0'));
+  uint64_t digest = Fnv1a(message.date_time, Fnv1a(message.from + '\0'));
   std::optional<FtnAddress> origin;
   bool first = true;
   for (std::string_view line : MessageLines(message.text)) {
@@ -123,10 +108,10 @@ std::string MessageIdentity(const StoredMessage& message) {
     }
     if (origin || area_line) continue;
     if ((origin = OriginAddress(line))) continue;
-    digest = Digest(line, digest);
-    digest = Digest("\r", digest);
+    digest = Fnv1a(line, digest);
+    digest = Fnv1a("\r", digest);
   }
-  return FtnAddressText(origin.value_or(FtnAddress{})) + " " + Hex(digest, 16);
+  return FtnAddressText(origin.value_or(FtnAddress{})) + " " + HexText(digest, 16);
 }
 
 std::string_view PostFaultText(PostFault fault) {

@@ -10,12 +10,6 @@ namespace zorpy {
 
 namespace {
 
-std::string PathIn(std::string_view area, std::string_view name) {
-  std::string path(area);
-  if (!path.empty() && path.back() != '/') path += '/';
-  return path + std::string(name);
-}
-
 // One message read and taken as a post, or why it is skipped.
 struct Reading {
   bool gone = false;         // vanished since the listing
@@ -27,7 +21,7 @@ struct Reading {
 Reading ReadOne(Files& files, std::string_view area, const AreaEntry& entry) {
   Reading r;
   std::string bytes;
-  int error = ReadAreaMessage(files, PathIn(area, entry.name), &bytes);
+  int error = ReadAreaMessage(files, AreaPath(area, entry.name), &bytes);
   if (error == ENOENT) {
     r.gone = true;
     return r;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "io/text.h"
 #include "tool/message_text.h"
 
 namespace zorpy {
@@ -9,13 +10,6 @@ namespace zorpy {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-
-std::string Hex8(uint32_t value) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string hex(8, '0');
-  for (int i = 7; i >= 0; --i, value >>= 4) hex[static_cast<size_t>(i)] = kDigits[value & 15];
-  return hex;
-}
 
 bool Parse(std::string_view text, uint32_t* value, int base = 10) {
   const char* end = text.data() + text.size();
@@ -31,7 +25,7 @@ std::string IbolStateBytes(const IbolState& state) {
   if (state.read_number != 0)
     bytes += "read " + std::to_string(state.read_number) + " " + state.read_identity +
              std::string(kCrLf);
-  if (state.sent) bytes += "sent " + Hex8(*state.sent) + std::string(kCrLf);
+  if (state.sent) bytes += "sent " + HexText(*state.sent, 8) + std::string(kCrLf);
   return bytes;
 }
 

@@ -19,14 +19,8 @@ constexpr size_t kMaxDigits = 9;
 // How many taken numbers in a row a new message steps over before it gives up.
 constexpr int kMaxTaken = 1000;
 
-std::string PathIn(std::string_view area, std::string_view name) {
-  std::string path(area);
-  if (!path.empty() && path.back() != '/') path += '/';
-  return path + std::string(name);
-}
-
 std::string MessagePath(std::string_view area, uint32_t number) {
-  return PathIn(area, DecimalText(static_cast<int32_t>(number)) + ".msg");
+  return AreaPath(area, DecimalText(static_cast<int32_t>(number)) + ".msg");
 }
 
 bool MessageNumber(std::string_view name, uint32_t* number) {
@@ -61,6 +55,12 @@ int ListArea(std::string_view area, AreaListing* listing) {
             });
   *listing = std::move(found);
   return 0;
+}
+
+std::string AreaPath(std::string_view area, std::string_view name) {
+  std::string path(area);
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path + std::string(name);
 }
 
 int ReadAreaMessage(Files& files, std::string_view path, std::string* bytes) {
@@ -101,7 +101,7 @@ int AddAreaMessage(Files& files, std::string_view area, std::string_view bytes,
   if (error == 0) {
     error = EEXIST;
     for (int tried = 0; tried < kMaxTaken && error == EEXIST; ++tried)
-      error = MoveToNewName(PathIn(area, temp), MessagePath(area, ++number));
+      error = MoveToNewName(AreaPath(area, temp), MessagePath(area, ++number));
   }
   if (error != 0) {
     directory->Remove(temp);

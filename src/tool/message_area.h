@@ -38,6 +38,8 @@ int ListArea(std::string_view area, AreaListing* listing);
 // one of kMaxMessageText (or to find it is longer). A FIFO, device or
 // directory is refused as Files::Open refuses it for reading.
 int ReadAreaMessage(Files& files, std::string_view path, std::string* bytes);
+// The path of the entry `name` in the area directory `area`.
+std::string AreaPath(std::string_view area, std::string_view name);
 
 // Adds `bytes` as a message above *highest: written and synced under a
 // hidden temporary name, then moved to the first N.msg after *highest that

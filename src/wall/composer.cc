@@ -72,10 +72,14 @@ void BracketedEntry(Layer& io) {
   Say(io, Backspaces(kBracketedWidth + 1));
 }
 
+void AnyKeyPrompt(Layer& io) {
+  SetColor(io, 15);
+  Say(io, CenterText("[Press Any Key]: ", 80));
+}
+
 // The closing lines of the two endings that write nothing, and their key.
 void PressAnyKey(WallVisit& visit) {
-  SetColor(visit.io, 15);
-  Say(visit.io, CenterText("[Press Any Key]: ", 80));
+  AnyKeyPrompt(visit.io);
   visit.LastKey = GetKey(visit.io);
 }
 
@@ -231,8 +235,7 @@ void ComposeOneLiner(WallVisit visit) {
   OutLine(io, "", 1);
   // The caller has been told the line is being saved: a hang-up, the time
   // limit or the idle limit at this key ends the visit only once it is.
-  SetColor(io, 15);
-  Say(io, CenterText("[Press Any Key]: ", 80));
+  AnyKeyPrompt(io);
   KeyOrEnding last = GetKeyOrEnding(io);
   visit.LastKey = last.key;
 

@@ -14,13 +14,16 @@ namespace {
 // records are there.
 constexpr int64_t kSerialScanBytes = 16 * 1024;
 
-// The records a rewrite keeps, in file order; a failure ends the run.
-std::vector<HistoryRecord> Kept(Layer& io) {
+}  // namespace
+
+std::vector<HistoryRecord> KeptHistory(Layer& io) {
   std::vector<HistoryRecord> kept;
   if (int error = ReadKeptHistory(*io.env.files, &kept))
     FailFileOperation(io, kHistoryName, FileOp::kRead, error);
   return kept;
 }
+
+namespace {
 
 // Drops the oldest records until the file fits in kHistoryKeptBytes.
 void CutBack(std::vector<HistoryRecord>* records) {
@@ -76,7 +79,7 @@ bool FindAndTakeOut(Layer& io, std::string_view id, HistoryLookup* lookup,
                     std::vector<HistoryRecord>* kept) {
   *lookup = Find(io, id);
   if (lookup->found != HistoryLookup::kFound) return false;
-  *kept = Kept(io);
+  *kept = KeptHistory(io);
   lookup->was_on_wall = !kept->empty() && kept->back().id == lookup->record.id &&
                         LastIsOnTheWall(io, *kept);
   std::erase_if(*kept, [&](const HistoryRecord& r) { return r.id == lookup->record.id; });
@@ -115,7 +118,7 @@ void AddSaveToHistory(Layer& io, const OneLinerEntry& entry, bool start_history,
     change->history_bytes = std::move(line);
     return;
   }
-  std::vector<HistoryRecord> kept = Kept(io);
+  std::vector<HistoryRecord> kept = KeptHistory(io);
   kept.push_back(std::move(record));
   CutBack(&kept);
   change->history = WallChange::kReplaceHistory;
@@ -163,15 +166,14 @@ HistoryLookup RestoreHistoryRecord(Layer& io, std::string_view id) {
 
 HistoryImport ImportHistoryRecords(Layer& io, const std::vector<HistoryRecord>& records) {
   HistoryImport result;
-  ChangeWall(io, nullptr, [&] { return PlanImport(io, records, &result); });
+  ChangeWall(io, nullptr, [&] { return PlanImport(io, KeptHistory(io), records, &result); });
   return result;
 }
 
-WallChange PlanImport(Layer& io, const std::vector<HistoryRecord>& records,
-                      HistoryImport* result) {
+WallChange PlanImport(Layer& io, std::vector<HistoryRecord> kept,
+                      const std::vector<HistoryRecord>& records, HistoryImport* result) {
   *result = HistoryImport();
   WallChange change;
-  std::vector<HistoryRecord> kept = Kept(io);
   std::set<std::string> held_ids, held_msgids;
   for (const HistoryRecord& r : kept) {
     held_ids.insert(r.id);

@@ -59,11 +59,16 @@ struct HistoryImport {
 // adds none changes nothing.
 HistoryImport ImportHistoryRecords(Layer& io, const std::vector<HistoryRecord>& records);
 
+// The records of the history a rewrite keeps, in file order (none for a
+// missing file); a failure ends the run.
+std::vector<HistoryRecord> KeptHistory(Layer& io);
+
 // What ImportHistoryRecords does under the lock, for a caller that decides
-// more in the same ChangeWall: the change that brings `records` in (none
-// when none is added), with the counts in `result`.
-WallChange PlanImport(Layer& io, const std::vector<HistoryRecord>& records,
-                      HistoryImport* result);
+// more in the same ChangeWall: the change that brings `records` in among
+// `kept` (KeptHistory, read under the same lock; none when none is added),
+// with the counts in `result`.
+WallChange PlanImport(Layer& io, std::vector<HistoryRecord> kept,
+                      const std::vector<HistoryRecord>& records, HistoryImport* result);
 
 }  // namespace zorpy
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "io/text.h"
 #include "wall/colour_picker.h"
 
 namespace zorpy {
@@ -36,13 +37,6 @@ bool IsLowerHex(std::string_view text, size_t length) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-std::string Hex(uint64_t value, int digits) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string text(static_cast<size_t>(digits), '0');
-  for (int i = digits - 1; i >= 0; --i, value >>= 4) text[static_cast<size_t>(i)] = kDigits[value & 15];
-  return text;
-}
-
 // A whole decimal number from `low` to `high`, without sign or leading zero.
 std::optional<int64_t> Decimal(std::string_view text, int64_t low, int64_t high) {
   if (text.empty() || (text.size() > 1 && text[0] == '0')) return std::nullopt;
@@ -62,16 +56,6 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
     line.remove_prefix(tab + 1);
   }
   return fields;
-}
-
-// FNV-1a, 64 bits: a small, well-spread hash for the ids, which need to
-// differ, not to keep anything secret.
-uint64_t Fnv1a(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ull) {
-  for (char c : bytes) {
-    hash ^= static_cast<unsigned char>(c);
-    hash *= 0x100000001b3ull;
-  }
-  return hash;
 }
 
 std::string DigitsOf(int value) {
@@ -102,7 +86,7 @@ std::string HistoryRecordFault(const HistoryRecord& r) {
 std::string HistoryLine(const HistoryRecord& r) {
   std::string line = r.id;
   (line += kTab) += HistoryTimeText(r.time);
-  (line += kTab) += r.imported() ? std::string(kNone) : Hex(r.serial, 8);
+  (line += kTab) += r.imported() ? std::string(kNone) : HexText(r.serial, 8);
   (line += kTab) += r.imported() ? r.msgid : std::string(kNone);
   (line += kTab) += DigitsOf(r.colour);
   (line += kTab) += r.centred ? "1" : "0";
@@ -192,13 +176,21 @@ std::optional<int64_t> ParseHistoryTime(std::string_view text) {
   return t.time_since_epoch().count();
 }
 
+uint64_t Fnv1a(std::string_view bytes, uint64_t hash) {
+  for (char c : bytes) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3ull;
+  }
+  return hash;
+}
+
 std::string HistoryRecordId(const HistoryRecord& r) {
-  std::string identity = r.imported() ? "msgid " + r.msgid : "serial " + Hex(r.serial, 8);
+  std::string identity = r.imported() ? "msgid " + r.msgid : "serial " + HexText(r.serial, 8);
   const std::string time = HistoryTimeText(r.time);
   for (std::string_view field : {std::string_view(time), std::string_view(r.board),
                                  std::string_view(r.author), std::string_view(r.text)})
     (identity += kTab) += field;
-  return Hex(Fnv1a(identity), 16);
+  return HexText(Fnv1a(identity), 16);
 }
 
 uint8_t ColourEntryOf(const OneLinerEntry& entry) {

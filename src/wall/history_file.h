@@ -91,6 +91,9 @@ std::optional<int64_t> ParseHistoryTime(std::string_view text);
 // The id of a record from its other fields: 16 hex digits of a hash of the
 // serial (or the msgid), the time, the board, the author and the text.
 std::string HistoryRecordId(const HistoryRecord& record);
+// FNV-1a, 64 bits, from `hash` on: a small, well-spread hash for ids that
+// need to differ, not to keep anything secret.
+uint64_t Fnv1a(std::string_view bytes, uint64_t hash = 0xcbf29ce484222325ull);
 
 // The colour entry of a one-liner as the picker's number (0 for the empty
 // entry), and the one-liner a record puts on the wall: the entry a caller's

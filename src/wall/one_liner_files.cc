@@ -36,7 +36,7 @@ std::string RefusedEntry(int error) {
 std::string WhyNotReplaced(Directory& directory, std::string_view entry, int error) {
   FileInfo info;
   if (error != EACCES || directory.Info(entry, &info) != 0) return RefusedEntry(error);
-  if (info.kind == FileInfo::Kind::kLink) return "a symbolic link, which is never followed there";
+  if (info.kind == FileInfo::Kind::kLink) return RefusedEntry(ELOOP);
   if ((info.mode & 0222) == 0) return "read-only";
   return "";
 }
@@ -86,7 +86,7 @@ void FinishCutShortSave(Directory& wall, SystemLog* system_log) {
 }  // namespace
 
 SaveLock::SaveLock(Layer& io, std::string_view dat_path)
-    : io_(io), path_(DirectoryPart(dat_path)) {
+    : path_(DirectoryPart(dat_path)) {
   Files& files = *io.env.files;
   if (int error = files.OpenDirectory(path_, &directory_))
     FailFileOperation(io, kLockName, FileOp::kOpen, error);

@@ -63,7 +63,6 @@ class SaveLock {
   int WriteList(std::string_view list);
 
  private:
-  Layer& io_;
   std::string path_;
   std::unique_ptr<Directory> directory_;
   std::unique_ptr<File> file_;
