@@ -69,6 +69,14 @@ inline double Median(std::vector<double> values) {
   return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// The least and the greatest of a few rounds' figures (not empty).
+inline double Lowest(const std::vector<double>& values) {
+  return *std::min_element(values.begin(), values.end());
+}
+inline double Highest(const std::vector<double>& values) {
+  return *std::max_element(values.begin(), values.end());
+}
+
 inline double MsSince(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();

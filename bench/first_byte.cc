@@ -44,8 +44,7 @@ double FirstBytesMs(const std::string& program, const std::string& directory,
 std::string Spread(const std::vector<double>& values) {
   char text[64];
   std::snprintf(text, sizeof text, "%.2f %.2f %.2f",
-                *std::min_element(values.begin(), values.end()), zorpy::Median(values),
-                *std::max_element(values.begin(), values.end()));
+                zorpy::Lowest(values), zorpy::Median(values), zorpy::Highest(values));
   return text;
 }
 
@@ -74,7 +73,7 @@ int main(int argc, char** argv) {
       "(min median max): door %s ms, small C program %s ms, printf %s ms; door/C min %.2f "
       "median %.2f max %.2f (target median at most %.1f): %s\n",
       kDriverPauseMs, kRounds, Spread(door_ms).c_str(), Spread(peer_ms).c_str(),
-      Spread(printf_ms).c_str(), *std::min_element(ratios.begin(), ratios.end()), median,
-      *std::max_element(ratios.begin(), ratios.end()), kTarget, median <= kTarget ? "ok" : "missed");
+      Spread(printf_ms).c_str(), zorpy::Lowest(ratios), median,
+      zorpy::Highest(ratios), kTarget, median <= kTarget ? "ok" : "missed");
   return 0;
 }

@@ -71,8 +71,6 @@ struct Figures {
   std::vector<double> door_ms, floor_ms;
 };
 
-double Lowest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double Highest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 }  // namespace
 

@@ -137,13 +137,11 @@ struct Side {
   Figures peer[kPeers]{}, ready[kPeers]{};
 };
 
-double Lowest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
-double Highest(const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); }
 
 void PrintRatios(const char* what, const std::vector<double>& ratios, double target) {
   double median = zorpy::Median(ratios);
   std::printf("  %s over %d rounds: min %.2f median %.2f max %.2f", what, kRounds,
-              Lowest(ratios), median, Highest(ratios));
+              zorpy::Lowest(ratios), median, zorpy::Highest(ratios));
   if (target > 0)
     std::printf(" (target median at most %.1f): %s", target, median <= target ? "ok" : "missed");
   std::printf("\n");

@@ -19,18 +19,10 @@
 #include "testing/test_caller.h"
 #include "testing/test_door_process.h"
 #include "testing/test_screen.h"
+#include "testing/sanitizers.h"
 #include "testing/test_system_log.h"
 #include "testing/test_temp_dir.h"
 #include "wall/one_liner_files.h"
-
-// Built with AddressSanitizer (GCC says so one way, clang another).
-#if defined(__SANITIZE_ADDRESS__)
-#define UNDER_SANITIZERS 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define UNDER_SANITIZERS 1
-#endif
-#endif
 
 namespace zorpy {
 namespace {
@@ -357,9 +349,7 @@ TEST_F(LauncherDropFilesTest, AStalledSystemLogHoldsNothingUp) {
 // With four descriptors allowed the launcher cannot read the wall: it says
 // which step failed and why, in one line, and logs it.
 TEST_F(LauncherDropFilesTest, ALowDescriptorLimitIsNamedAndLogged) {
-#ifdef UNDER_SANITIZERS
-  GTEST_SKIP() << "the sanitizers' run time needs descriptors of its own";
-#endif
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizers' run time needs descriptors of its own";
   root.Write("node/DORINFO2.DEF", DropFile());
   const Names before = Everything(root.path());
   TestSystemLog log;

@@ -44,7 +44,7 @@ bool FakeLine::DataWaiting() {
 
 bool FakeLine::CarrierPresent() {
   ++status_calls;
-  return !carrier_lost_at_ || *carrier_lost_at_ > clock_->now_ms();
+  return CarrierSeen();
 }
 
 uint8_t FakeLine::Receive() {

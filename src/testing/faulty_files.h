@@ -1,9 +1,8 @@
 // Files that fail on cue, for tests: wraps another Files, and every File and
 // Directory it hands out, and makes the nth call of a kind on a file whose
 // name holds a given part fail with an errno, without making the real call;
-// it also counts the calls it passes on. Resolve, Directory::Info,
-// RemoveTemps, the directory's Sync and File::Info are passed on as they
-// are. A test that needs one call of one file to misbehave otherwise wraps
+// it also counts the calls it passes on. Directory::Info, RemoveTemps, the
+// directory's Sync and File::Info are passed on as they are. A test that needs one call of one file to misbehave otherwise wraps
 // that file in a FileWrapper of its own. Given a clock, a wait for a lock
 // that another holds passes on that clock instead of in real time.
 #ifndef ZORPY_TESTING_FAULTY_FILES_H_

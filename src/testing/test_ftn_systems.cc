@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -250,15 +251,11 @@ bool FtnSystems::Run(const std::vector<std::string>& argv, const std::string& lo
   return true;
 }
 
-bool FtnSystems::Scan(FtnSystem& s, std::string* why) {
+bool FtnSystems::Crashmail(FtnSystem& s, const std::string& command, std::string* why) {
   fs::remove(s.crashmail_prefs + ".busy");  // a killed run's lock would hold the next forever
-  return Run({kCrashmail, "SETTINGS", s.crashmail_prefs, "SCAN"}, s.root + "/log/scan.out",
-             kProgramMs, why);
-}
-
-bool FtnSystems::Toss(FtnSystem& s, std::string* why) {
-  fs::remove(s.crashmail_prefs + ".busy");
-  return Run({kCrashmail, "SETTINGS", s.crashmail_prefs, "TOSS"}, s.root + "/log/toss.out",
+  std::string log = command;
+  for (char& c : log) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return Run({kCrashmail, "SETTINGS", s.crashmail_prefs, command}, s.root + "/log/" + log + ".out",
              kProgramMs, why);
 }
 
@@ -305,7 +302,7 @@ bool FtnSystems::Call(FtnSystem& from, FtnSystem& to, std::string* why) {
 }
 
 bool FtnSystems::Carry(FtnSystem& from, FtnSystem& to, std::string* why) {
-  return Scan(from, why) && Call(from, to, why) && Toss(to, why);
+  return Crashmail(from, "SCAN", why) && Call(from, to, why) && Crashmail(to, "TOSS", why);
 }
 
 }  // namespace zorpy

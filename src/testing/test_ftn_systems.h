@@ -47,12 +47,12 @@ class FtnSystems {
   // programs said in *why; a scan that finds nothing to send is no failure.
   bool Carry(FtnSystem& from, FtnSystem& to, std::string* why);
 
-  // One step of it, each bounded in time; false with *why as above.
-  bool Scan(FtnSystem& system, std::string* why);
-  bool Toss(FtnSystem& system, std::string* why);
+ private:
+  // One step of Carry, each bounded in time; false with *why as above:
+  // crashmail's `command` (SCAN, TOSS) on `system`, and the binkd call.
+  bool Crashmail(FtnSystem& system, const std::string& command, std::string* why);
   bool Call(FtnSystem& from, FtnSystem& to, std::string* why);
 
- private:
   // Writes both binkd configurations for the ports the systems have now.
   void WriteBinkdConfigs();
   // Runs the program to its end within `timeout_ms`, its output into `log`;
