@@ -100,12 +100,6 @@ TEST_F(RemoteVisitTest, ACarrierDropWhileTheDoorWaitsEndsTheVisitWithoutTheDrive
       << "no drain or release on a dead line";
 }
 
-// Jane Doe's drop file, with `minutes` left.
-std::string DropFileWithMinutes(const char* minutes) {
-  return "THE DEMO BOARD\r\nJOHN\r\nSYSOP\r\nCOM1\r\n2400\r\n0\r\nJANE\r\nDOE\r\n"
-         "SPRINGFIELD\r\n1\r\n100\r\n" + std::string(minutes) + "\r\n";
-}
-
 // The log's last lines, their times as ##:##.
 std::vector<std::string> LastLogLines(const FakeHost& visit, size_t count) {
   std::vector<std::string> lines = UntimedLines(visit.dir.Read("ZORPY1.LOG"));
@@ -129,18 +123,18 @@ const std::string kSaveLines[] = {"##:## - Jane Doe has Written a New ZoRpY/*/oN
 TEST_F(RemoteVisitTest, AnEndingAtTheKeyAfterSavingLogsTheSaveThenHowTheVisitEnded) {
   const struct {
     const char* what;
-    const char* minutes;  // the drop file's time left
+    int minutes;        // the drop file's time left
     int64_t hang_up_ms;   // 0: none
     std::string ending;
   } cases[] = {
-      {"a hang-up", "60", 30000, "##:## - Jane Doe Lost Carrier.."},
-      {"the time limit", "1", 0, "##:## - Jane Doe has Exceeded the Daily Time Limit.."},
-      {"the idle limit", "60", 0, "##:## - Jane Doe was Timed Out for Keyboard Inactivity.."},
+      {"a hang-up", 60, 30000, "##:## - Jane Doe Lost Carrier.."},
+      {"the time limit", 1, 0, "##:## - Jane Doe has Exceeded the Daily Time Limit.."},
+      {"the idle limit", 60, 0, "##:## - Jane Doe was Timed Out for Keyboard Inactivity.."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost visit;
-    visit.dir.Write("DORINFO1.DEF", DropFileWithMinutes(c.minutes));
+    visit.dir.Write("DORINFO1.DEF", DropFile({.minutes = c.minutes}));
     WriteUpToSaving(visit);
     if (c.hang_up_ms) visit.line.DropCarrierAt(c.hang_up_ms);
     EXPECT_EQ(RunDoor(visit.env()), 0);
@@ -154,24 +148,24 @@ TEST_F(RemoteVisitTest, AnEndingAtTheKeyAfterSavingLogsTheSaveThenHowTheVisitEnd
 TEST_F(RemoteVisitTest, TheLogSaysHowAVisitEndedWhenNeitherQNorLEndedIt) {
   const struct {
     const char* what;
-    const char* minutes;
+    int minutes;
     bool hang_up;
     bool menu_fails;
     std::string ending;
   } cases[] = {
-      {"a hang-up", "60", true, false, "##:## - Jane Doe Lost Carrier.."},
-      {"the time limit", "1", false, false,
+      {"a hang-up", 60, true, false, "##:## - Jane Doe Lost Carrier.."},
+      {"the time limit", 1, false, false,
        "##:## - Jane Doe has Exceeded the Daily Time Limit.."},
-      {"the idle limit", "60", false, false,
+      {"the idle limit", 60, false, false,
        "##:## - Jane Doe was Timed Out for Keyboard Inactivity.."},
-      {"a failed file", "60", false, true,
+      {"a failed file", 60, false, true,
        "##:## - FILE ERROR! * Error ### reading ZORMENU.ANS: Input/output error - Program "
        "Aborted!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHost visit;
-    visit.dir.Write("DORINFO1.DEF", DropFileWithMinutes(c.minutes));
+    visit.dir.Write("DORINFO1.DEF", DropFile({.minutes = c.minutes}));
     visit.line.SendAt(1010, "\x1b[12;40R");
     visit.line.SendAt(5000, " ");  // the title's key; then the menu waits
     if (c.hang_up) visit.line.DropCarrierAt(20000);

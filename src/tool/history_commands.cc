@@ -40,13 +40,6 @@ std::string JsonString(std::string_view cp437) {
   return json + "\"";
 }
 
-std::string SerialText(uint32_t serial) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text(8, '0');
-  for (int i = 7; i >= 0; --i, serial >>= 4) text[static_cast<size_t>(i)] = kHex[serial & 15];
-  return text;
-}
-
 // The SGR code of a PC colour on black, the bright ones as 90 to 97.
 std::string Sgr(uint8_t colour) {
   static constexpr int kAnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -102,7 +95,7 @@ std::string HistoryRecordJson(const HistoryRecord& record, bool on_wall) {
   json += ",\"colour\":" + DecimalText(record.colour);
   json += std::string(",\"centred\":") + (record.centred ? "true" : "false");
   json += std::string(",\"imported\":") + (record.imported() ? "true" : "false");
-  json += ",\"serial\":" + (record.imported() ? "null" : JsonString(SerialText(record.serial)));
+  json += ",\"serial\":" + (record.imported() ? "null" : JsonString(HexText(record.serial, 8)));
   json += ",\"msgid\":" + (record.imported() ? JsonString(record.msgid) : "null");
   json += std::string(",\"on_wall\":") + (on_wall ? "true" : "false");
   return json + "}";
